@@ -1,0 +1,23 @@
+#include "console.h"
+
+namespace console {
+
+namespace {
+keyboard* attached = nullptr;
+}
+
+void attach(keyboard* k) {
+  attached = k;
+}
+
+int read_key() {
+  return attached != nullptr ? attached->read_key() : end_of_input;
+}
+
+void echo(char c) {
+  if (attached != nullptr) {
+    attached->echo(c);
+  }
+}
+
+}  // namespace console

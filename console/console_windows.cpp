@@ -1,0 +1,29 @@
+// The console on Windows: the C runtime's own key read and echo already behave as the program
+// needs, special keys included.
+#include <conio.h>
+
+#include "console.h"
+
+namespace console {
+
+namespace {
+
+class runtime_keyboard final : public keyboard {
+ public:
+  int read_key() override { return _getch() & 0xFF; }
+  void echo(char c) override { _putch(static_cast<unsigned char>(c)); }
+};
+
+runtime_keyboard the_keyboard;
+
+}  // namespace
+
+session::session() {
+  attach(&the_keyboard);
+}
+
+session::~session() {
+  attach(nullptr);
+}
+
+}  // namespace console

@@ -1,0 +1,118 @@
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "console.h"
+#include "front_end.h"
+
+namespace {
+
+int output_error = 0;  // errno of the failed write, kept past later calls that may change errno
+
+// The screen must show everything written so far before the program waits for a key or echoes
+// one. Returns false once standard output cannot be written.
+bool flush_output() {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout.fail()) {
+    output_error = errno;
+    return false;
+  }
+  return true;
+}
+
+int report_output_failure() {
+  std::cerr << "bigcalc: cannot write standard output";
+  if (output_error != 0) {
+    std::cerr << ": " << std::strerror(output_error);
+  }
+  std::cerr << '\n';
+  return 1;
+}
+
+int report_entry_failure(const char* name) {
+  if (std::cout.fail()) {
+    return report_output_failure();
+  }
+  std::cerr << "bigcalc: input ended before number " << name << " was complete\n";
+  return 1;
+}
+
+// Waits for one key. Running out of keys ends the wait as a key would.
+bool pause() {
+  if (!flush_output()) {
+    return false;
+  }
+  console::read_key();
+  return true;
+}
+
+}  // namespace
+
+nodeptr* insert_num() {
+  nodeptr* head = nullptr;
+  // Appending through a handle that holds the tail walks no links, so entry stays linear.
+  nodeptr* tail = nullptr;
+  std::size_t count = 0;
+  for (;;) {
+    if (!flush_output()) {
+      break;
+    }
+    const int key = console::read_key();
+    if (key == console::end_of_input) {
+      break;
+    }
+    // Codes are judged as signed characters: 128 to 255 are negative and never digits.
+    const int code = (key & 0xFF) >= 128 ? (key & 0xFF) - 256 : (key & 0xFF);
+    if (code == '\r' && count != 0) {
+      std::cout << '\n';
+      return head;
+    }
+    if (code >= '0' && code <= '9') {
+      console::echo(static_cast<char>(code));
+      tail = add_node(code - '0', &tail, 0, count);
+      if (count == 0) {
+        head = tail;
+      }
+      ++count;
+    }
+  }
+  if (head != nullptr) {
+    del_nodeptr(head);
+  }
+  return nullptr;
+}
+
+int run_calculator() {
+  std::cout << "\t\t\t  * Welcome To Program *\n\n";
+  std::cout << "Enter Number A :";
+  nodeptr* const a = insert_num();
+  if (a == nullptr) {
+    return report_entry_failure("A");
+  }
+  std::cout << "\n\nEnter Number B : ";
+  nodeptr* const b = insert_num();
+  if (b == nullptr) {
+    del_nodeptr(a);
+    return report_entry_failure("B");
+  }
+  std::cout << "\n*******************\n";
+  std::cout << "\n{A*B} ====> ";
+  nodeptr* const product = multiplication_nodeptr(a, b);
+  display_nodeptr(product);
+  del_nodeptr(product);
+  bool written = pause();
+  nodeptr* sum = nullptr;
+  if (written) {
+    std::cout << "a+b = ";
+    sum = sum_nodeptr(a, b);
+    display_nodeptr(sum);
+    written = pause();
+  }
+  del_nodeptr(a);
+  del_nodeptr(b);
+  if (sum != nullptr) {
+    del_nodeptr(sum);
+  }
+  return written ? 0 : report_output_failure();
+}
