@@ -77,7 +77,8 @@ class key_reader {
   byte_source& bytes_;
   bool decode_;
   int pending_ = -1;  // the second code of a special key, once the lead has been delivered
-  int held_ = -1;     // a byte read too far ahead, to be read again
+  int held_[2] = {};  // bytes read too far ahead, to be read again
+  int held_count_ = 0;
 };
 
 // The process's own console, for the lifetime of the object. On a POSIX terminal: keys come

@@ -66,9 +66,10 @@ int key_reader::function_key(int number, int modifiers) {
 }
 
 int key_reader::next_byte(int timeout_ms) {
-  if (held_ >= 0) {
-    const int b = held_;
-    held_ = -1;
+  if (held_count_ > 0) {
+    const int b = held_[0];
+    held_[0] = held_[1];
+    --held_count_;
     return b;
   }
   return bytes_.read_byte(timeout_ms);
@@ -108,7 +109,9 @@ int key_reader::decode_escape() {
       return special(0, 1);  // Alt+Esc
     }
     // Esc, then Alt with some other key: give the Esc now, the rest on the next read.
-    held_ = c;
+    held_[0] = esc;
+    held_[1] = c;
+    held_count_ = 2;
     return esc;
   }
   if (b < 0) {

@@ -1,0 +1,199 @@
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <new>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "digit_list.h"
+#include "list_helpers.h"
+
+// Every allocation in this test program is counted, so a test can see what an operation left
+// allocated behind it.
+static long live_allocations = 0;
+
+void* operator new(std::size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) {
+    throw std::bad_alloc();
+  }
+  ++live_allocations;
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (p != nullptr) {
+    --live_allocations;
+    std::free(p);
+  }
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+std::string captured_display(const nodeptr* head) {
+  std::ostringstream out;
+  std::streambuf* const saved = std::cout.rdbuf(out.rdbuf());
+  display_nodeptr(head);
+  std::cout.rdbuf(saved);
+  return out.str();
+}
+
+TEST(AddNode, StartsAListWhateverTheHandleAndFrontHeld) {
+  for (const int front : {0, 1, 7}) {
+    nodeptr stale{5, nullptr, nullptr};
+    nodeptr* handle = &stale;
+    nodeptr* const node = add_node(4, &handle, front, 0);
+    EXPECT_EQ(handle, node);
+    EXPECT_EQ(node->digit, 4);
+    EXPECT_EQ(node->prev, nullptr);
+    EXPECT_EQ(node->next, nullptr);
+    del_nodeptr(node);
+  }
+}
+
+TEST(AddNode, AppendsAndPrependsToTheSameList) {
+  nodeptr* head = nullptr;
+  add_node(1, &head, 0, 0);
+  add_node(2, &head, 0, 1);
+  add_node(3, &head, 0, 2);
+  EXPECT_EQ(digits_of(head), "123");
+  EXPECT_EQ(head->digit, 1);
+
+  nodeptr* front = nullptr;
+  front = add_node(3, &front, 1, 0);
+  front = add_node(2, &front, 1, 1);
+  front = add_node(1, &front, 1, 2);
+  EXPECT_EQ(digits_of(front), "123");
+
+  // Mixed, and from handles that point into the middle of the list.
+  nodeptr* const two = head->next;
+  nodeptr* middle = two;
+  head = add_node(0, &middle, 1, 3);
+  add_node(4, &middle, 0, 4);
+  EXPECT_EQ(middle, two);  // appending and prepending leave the handle alone
+  EXPECT_EQ(digits_of(head), "01234");
+  EXPECT_EQ(link_faults(head), "");
+  EXPECT_EQ(link_faults(front), "");
+  del_nodeptr(head);
+  del_nodeptr(front);
+}
+
+TEST(DisplayNodeptr, WritesEveryDigitAsStored) {
+  for (const std::string& digits : {std::string("0"), std::string("7"), std::string("00"),
+                                    std::string("0070"), std::string(10000, '9') + "0123456789"}) {
+    owned_list list(make_list(digits));
+    EXPECT_EQ(captured_display(list.head), digits);
+  }
+}
+
+TEST(DelNodeptr, ReleasesEveryNode) {
+  const long before = live_allocations;
+  del_nodeptr(make_list("7"));
+  del_nodeptr(make_list("1234567890"));
+  EXPECT_EQ(live_allocations, before);
+}
+
+struct case_row {
+  const char* a;
+  const char* b;
+  const char* expected;
+};
+
+TEST(SumNodeptr, AddsColumnByColumnKeepingTheLongerLength) {
+  const case_row rows[] = {
+      {"5", "10", "15"},   {"1", "99", "100"}, {"99", "1", "100"},       {"99", "99", "198"},
+      {"007", "1", "008"}, {"00", "00", "00"}, {"0", "0", "0"},          {"9", "9", "18"},
+      {"0", "123", "123"}, {"12", "34", "46"}, {"999999", "1", "1000000"},
+  };
+  for (const case_row& row : rows) {
+    owned_list a(make_list(row.a));
+    owned_list b(make_list(row.b));
+    owned_list sum(sum_nodeptr(a.head, b.head));
+    EXPECT_EQ(digits_of(sum.head), row.expected) << row.a << " + " << row.b;
+    EXPECT_EQ(link_faults(sum.head), "");
+  }
+}
+
+TEST(MultiplicationNodeptr, KeepsTheRowsLeadingZeros) {
+  const std::string nines(20, '9');
+  const std::string nines_squared = std::string(19, '9') + "8" + std::string(19, '0') + "1";
+  const case_row rows[] = {
+      {"12", "34", "408"}, {"99", "9", "891"},   {"0", "0", "0"},      {"0", "123", "000"},
+      {"123", "0", "000"}, {"12", "0", "00"},    {"00", "00", "000"},  {"007", "1", "007"},
+      {"10", "10", "100"}, {"9", "9", "81"},     {"1", "1", "1"},      {"5", "2", "10"},
+      {nines.c_str(), nines.c_str(), nines_squared.c_str()},
+  };
+  for (const case_row& row : rows) {
+    owned_list a(make_list(row.a));
+    owned_list b(make_list(row.b));
+    owned_list product(multiplication_nodeptr(a.head, b.head));
+    EXPECT_EQ(digits_of(product.head), row.expected) << row.a << " x " << row.b;
+    EXPECT_EQ(link_faults(product.head), "");
+  }
+}
+
+// The exact value, padded with leading zeros to `width` digits.
+std::string padded(const mpz_class& value, std::size_t width) {
+  std::string digits = value.get_str();
+  if (digits.size() < width) {
+    digits.insert(0, width - digits.size(), '0');
+  }
+  return digits;
+}
+
+std::string random_operand(std::mt19937_64& random, std::size_t max_length) {
+  std::uniform_int_distribution<std::size_t> length(1, max_length);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::string digits(length(random), '0');
+  const bool leading_zeros = random() % 4 == 0;
+  const std::size_t zeros = leading_zeros ? random() % digits.size() + 1 : 0;
+  for (std::size_t i = zeros; i < digits.size(); ++i) {
+    digits[i] = static_cast<char>('0' + digit(random));
+  }
+  return digits;
+}
+
+// Sum and product of random operands against GMP, under the leading-zero rule; neither operation
+// may change its operands or leave anything but its result allocated.
+TEST(Arithmetic, MatchesGmpOnRandomOperands) {
+  std::mt19937_64 random(20261215);
+  for (int trial = 0; trial < 400; ++trial) {
+    const std::size_t max_length = trial % 4 == 0 ? 300 : 12;
+    const std::string a_digits = random_operand(random, max_length);
+    const std::string b_digits = random_operand(random, max_length);
+    const mpz_class a_value(a_digits, 10);
+    const mpz_class b_value(b_digits, 10);
+    owned_list a(make_list(a_digits));
+    owned_list b(make_list(b_digits));
+
+    long before = live_allocations;
+    owned_list sum(sum_nodeptr(a.head, b.head));
+    const long sum_allocations = live_allocations - before;
+    const std::string sum_digits = digits_of(sum.head);
+    EXPECT_EQ(sum_allocations, static_cast<long>(sum_digits.size()));
+    EXPECT_EQ(sum_digits, padded(a_value + b_value, std::max(a_digits.size(), b_digits.size())))
+        << a_digits << " + " << b_digits;
+
+    before = live_allocations;
+    owned_list product(multiplication_nodeptr(a.head, b.head));
+    const long product_allocations = live_allocations - before;
+    const std::string product_digits = digits_of(product.head);
+    EXPECT_EQ(product_allocations, static_cast<long>(product_digits.size()));
+    EXPECT_EQ(product_digits, padded(a_value * b_value, a_digits.size() + b_digits.size() - 1))
+        << a_digits << " x " << b_digits;
+    EXPECT_EQ(link_faults(product.head), "");
+
+    EXPECT_EQ(digits_of(a.head), a_digits);
+    EXPECT_EQ(digits_of(b.head), b_digits);
+    EXPECT_EQ(link_faults(a.head), "");
+    EXPECT_EQ(link_faults(b.head), "");
+    if (HasFailure()) {
+      break;
+    }
+  }
+}
+
+}  // namespace

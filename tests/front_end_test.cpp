@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "front_end.h"
+#include "list_helpers.h"
+#include "memory_keyboard.h"
+
+namespace {
+
+const std::string banner = "\t\t\t  * Welcome To Program *\n\nEnter Number A :";
+
+std::string transcript(const std::string& product, const std::string& sum) {
+  return banner + "\n\n\nEnter Number B : \n\n*******************\n\n{A*B} ====> " + product +
+         "a+b = " + sum;
+}
+
+struct entry_case {
+  const char* what;
+  std::string keys;
+  std::string number;
+};
+
+TEST(InsertNum, TakesDigitsUntilEnterAndIgnoresEverythingElse) {
+  std::string high_codes;
+  for (int code = 128; code < 256; ++code) {
+    high_codes += static_cast<char>(code);
+  }
+  const entry_case cases[] = {
+      {"Enter before any digit", "\r\r7\r", "7"},
+      {"letters and signs", "1x2-3 +\r", "123"},
+      {"backspace and delete", "1\b2\x7f\r", "12"},
+      {"line feed is not Enter", "1\n2\r", "12"},
+      {"codes 128 to 255", "4" + high_codes + "2\r", "42"},
+      {"control codes and NUL", std::string("5\0\x01\x1b\x03" "6\r", 7), "56"},
+      {"leading zeros", "007\r", "007"},
+      {"stops at the first Enter", "1\r2\r", "1"},
+  };
+  for (const entry_case& c : cases) {
+    captured_dialogue dialogue(c.keys);
+    owned_list number(insert_num());
+    ASSERT_NE(number.head, nullptr) << c.what;
+    EXPECT_EQ(digits_of(number.head), c.number) << c.what;
+    EXPECT_EQ(link_faults(number.head), "") << c.what;
+    EXPECT_EQ(dialogue.keyboard.echoed, c.number) << c.what;
+    EXPECT_EQ(dialogue.out.str(), "\n") << c.what;
+  }
+}
+
+TEST(InsertNum, ReportsKeysThatEndBeforeEnter) {
+  for (const std::string keys : {"", "\r", "12", "12\n"}) {
+    captured_dialogue dialogue(keys);
+    EXPECT_EQ(insert_num(), nullptr) << keys;
+    EXPECT_EQ(dialogue.out.str(), "") << keys;
+  }
+}
+
+struct run_case {
+  const char* what;
+  std::string keys;
+  std::string out;
+  std::string echoed;
+  std::string err;
+  int status;
+};
+
+TEST(RunCalculator, WritesTheDialogueAndEndsOnEveryInput) {
+  const run_case cases[] = {
+      {"the example", "12\r34\rxy", transcript("408", "46"), "1234", "", 0},
+      {"keys end at the first pause", "12\r34\r", transcript("408", "46"), "1234", "",
+       0},
+      {"keys end at the second pause", "12\r34\rx", transcript("408", "46"), "1234",
+       "", 0},
+      {"leading zeros", "007\r1\r  ", transcript("007", "008"), "0071", "", 0},
+      {"zero times a number", "0\r123\r  ", transcript("000", "123"), "0123", "", 0},
+      {"no keys at all", "", banner, "", "bigcalc: input ended before number A was complete\n",
+       1},
+      {"keys end inside A", "12", banner, "12",
+       "bigcalc: input ended before number A was complete\n", 1},
+      {"keys end before B", "12\r", banner + "\n\n\nEnter Number B : ", "12",
+       "bigcalc: input ended before number B was complete\n", 1},
+      {"keys end inside B", "12\r3\n", banner + "\n\n\nEnter Number B : ", "123",
+       "bigcalc: input ended before number B was complete\n", 1},
+  };
+  for (const run_case& c : cases) {
+    captured_dialogue dialogue(c.keys);
+    EXPECT_EQ(run_calculator(), c.status) << c.what;
+    EXPECT_EQ(dialogue.out.str(), c.out) << c.what;
+    EXPECT_EQ(dialogue.keyboard.echoed, c.echoed) << c.what;
+    EXPECT_EQ(dialogue.err.str(), c.err) << c.what;
+  }
+}
+
+TEST(RunCalculator, ShowsTheSumOnlyAfterTheFirstPause) {
+  captured_dialogue dialogue("12\r34\rxy");
+  ASSERT_EQ(run_calculator(), 0);
+  const auto& seen = dialogue.keyboard.output_at_reads;
+  ASSERT_EQ(seen.size(), 8u);  // 3 keys for A, 3 for B, 2 pauses
+  EXPECT_EQ(seen[6], transcript("408", "").substr(0, seen[6].size()));
+  EXPECT_EQ(seen[6].substr(seen[6].size() - 3), "408");
+  EXPECT_EQ(seen[7].substr(seen[7].size() - 8), "a+b = 46");
+}
+
+TEST(RunCalculator, OneSpecialKeySatisfiesBothPauses) {
+  // Up arrow from a terminal: two codes. Then a Delete and a Ctrl+Left while typing a number.
+  captured_dialogue dialogue("1\x1b[3~2\r3\x1b[1;5D4\r\x1b[A", true);
+  EXPECT_EQ(run_calculator(), 0);
+  EXPECT_EQ(dialogue.keyboard.echoed, "1234");
+  EXPECT_EQ(dialogue.out.str(), transcript("408", "46"));
+  EXPECT_EQ(dialogue.keyboard.output_at_reads.size(), 12u);
+}
+
+TEST(RunCalculator, ReportsOutputThatCannotBeWritten) {
+  captured_dialogue dialogue("12\r34\rxy");
+  dialogue.out.setstate(std::ios::badbit);
+  std::cout.setstate(std::ios::badbit);
+  EXPECT_EQ(run_calculator(), 1);
+  EXPECT_EQ(dialogue.err.str().rfind("bigcalc: cannot write standard output", 0), 0u)
+      << dialogue.err.str();
+  EXPECT_TRUE(dialogue.keyboard.output_at_reads.empty());
+}
+
+}  // namespace
