@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, where it is missing (Debian or Ubuntu, as root).
+set -euo pipefail
+
+packages=(cmake g++ make python3 libgtest-dev libgmock-dev libgmp-dev valgrind clang-format)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+echo "installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
