@@ -29,7 +29,9 @@ void operator delete(void* p) noexcept {
     std::free(p);
   }
 }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept {
+  operator delete(p);
+}
 
 namespace {
 
@@ -104,9 +106,10 @@ struct case_row {
 
 TEST(SumNodeptr, AddsColumnByColumnKeepingTheLongerLength) {
   const case_row rows[] = {
-      {"5", "10", "15"},   {"1", "99", "100"}, {"99", "1", "100"},       {"99", "99", "198"},
-      {"007", "1", "008"}, {"00", "00", "00"}, {"0", "0", "0"},          {"9", "9", "18"},
-      {"0", "123", "123"}, {"12", "34", "46"}, {"999999", "1", "1000000"},
+      {"5", "10", "15"},   {"1", "99", "100"},         {"99", "1", "100"},
+      {"99", "99", "198"}, {"007", "1", "008"},        {"00", "00", "00"},
+      {"0", "0", "0"},     {"9", "9", "18"},           {"0", "123", "123"},
+      {"12", "34", "46"},  {"999999", "1", "1000000"},
   };
   for (const case_row& row : rows) {
     owned_list a(make_list(row.a));
@@ -121,9 +124,18 @@ TEST(MultiplicationNodeptr, KeepsTheRowsLeadingZeros) {
   const std::string nines(20, '9');
   const std::string nines_squared = std::string(19, '9') + "8" + std::string(19, '0') + "1";
   const case_row rows[] = {
-      {"12", "34", "408"}, {"99", "9", "891"},   {"0", "0", "0"},      {"0", "123", "000"},
-      {"123", "0", "000"}, {"12", "0", "00"},    {"00", "00", "000"},  {"007", "1", "007"},
-      {"10", "10", "100"}, {"9", "9", "81"},     {"1", "1", "1"},      {"5", "2", "10"},
+      {"12", "34", "408"},
+      {"99", "9", "891"},
+      {"0", "0", "0"},
+      {"0", "123", "000"},
+      {"123", "0", "000"},
+      {"12", "0", "00"},
+      {"00", "00", "000"},
+      {"007", "1", "007"},
+      {"10", "10", "100"},
+      {"9", "9", "81"},
+      {"1", "1", "1"},
+      {"5", "2", "10"},
       {nines.c_str(), nines.c_str(), nines_squared.c_str()},
   };
   for (const case_row& row : rows) {

@@ -32,7 +32,11 @@ TEST(InsertNum, TakesDigitsUntilEnterAndIgnoresEverythingElse) {
       {"backspace and delete", "1\b2\x7f\r", "12"},
       {"line feed is not Enter", "1\n2\r", "12"},
       {"codes 128 to 255", "4" + high_codes + "2\r", "42"},
-      {"control codes and NUL", std::string("5\0\x01\x1b\x03" "6\r", 7), "56"},
+      {"control codes and NUL",
+       std::string("5\0\x01\x1b\x03"
+                   "6\r",
+                   7),
+       "56"},
       {"leading zeros", "007\r", "007"},
       {"stops at the first Enter", "1\r2\r", "1"},
   };
@@ -67,14 +71,11 @@ struct run_case {
 TEST(RunCalculator, WritesTheDialogueAndEndsOnEveryInput) {
   const run_case cases[] = {
       {"the example", "12\r34\rxy", transcript("408", "46"), "1234", "", 0},
-      {"keys end at the first pause", "12\r34\r", transcript("408", "46"), "1234", "",
-       0},
-      {"keys end at the second pause", "12\r34\rx", transcript("408", "46"), "1234",
-       "", 0},
+      {"keys end at the first pause", "12\r34\r", transcript("408", "46"), "1234", "", 0},
+      {"keys end at the second pause", "12\r34\rx", transcript("408", "46"), "1234", "", 0},
       {"leading zeros", "007\r1\r  ", transcript("007", "008"), "0071", "", 0},
       {"zero times a number", "0\r123\r  ", transcript("000", "123"), "0123", "", 0},
-      {"no keys at all", "", banner, "", "bigcalc: input ended before number A was complete\n",
-       1},
+      {"no keys at all", "", banner, "", "bigcalc: input ended before number A was complete\n", 1},
       {"keys end inside A", "12", banner, "12",
        "bigcalc: input ended before number A was complete\n", 1},
       {"keys end before B", "12\r", banner + "\n\n\nEnter Number B : ", "12",

@@ -81,8 +81,14 @@ TEST(KeyReader, TurnsTerminalSequencesIntoPcKeyCodes) {
       {"Alt+Delete", "\x1b[3;3~", {224, 163}},
       {"Alt+Up, as Esc first", "\x1b\x1b[A", {224, 152}},
       {"Shift+Tab", "\x1b[Z", {0, 15}},
-      {"Alt+5", "\x1b" "5", {0, 124}},
-      {"Alt+0", "\x1b" "0", {0, 129}},
+      {"Alt+5",
+       "\x1b"
+       "5",
+       {0, 124}},
+      {"Alt+0",
+       "\x1b"
+       "0",
+       {0, 129}},
       {"Alt+letter", "\x1bx", {0, 0}},
       {"an unknown sequence", "\x1b[200~", {0, 0}},
       {"keypad 1, application mode", "\x1bOq", {'1'}},
