@@ -254,17 +254,8 @@ int key_reader::decode_ss3(int modifiers) {
     case 'R':
     case 'S':
       return function_key(b - 'P' + 1, modifiers);
-    case 'M':
-      return 13;  // keypad Enter, in the keypad's application mode
     default:
       break;
-  }
-  // The keypad's digits and signs in application mode are the keys their caps show.
-  if (b >= 'p' && b <= 'y') {
-    return '0' + (b - 'p');
-  }
-  if (b >= 'j' && b <= 'o') {
-    return "*+,-./"[b - 'j'];
   }
   return special(unknown_lead, unknown_code);
 }

@@ -91,8 +91,8 @@ TEST(KeyReader, TurnsTerminalSequencesIntoPcKeyCodes) {
        {0, 129}},
       {"Alt+letter", "\x1bx", {0, 0}},
       {"an unknown sequence", "\x1b[200~", {0, 0}},
-      {"keypad 1, application mode", "\x1bOq", {'1'}},
-      {"keypad Enter, application mode", "\x1bOM", {13}},
+      {"keypad 1, application mode", "\x1bOq", {0, 0}},
+      {"keypad Enter, application mode", "\x1bOM", {0, 0}},
       {"a lone Esc at the end", "\x1b", {27}},
   };
   for (const key_case& c : cases) {
@@ -111,7 +111,7 @@ TEST(KeyReader, TellsALoneEscFromASequenceByTheGapAfterIt) {
 }
 
 TEST(KeyReader, NeverMakesADigitOrEnterFromAnEscapeSequence) {
-  // Every sequence of up to four bytes after an Esc, built from the bytes sequences are made of.
+  // Every three bytes after an Esc, drawn from the bytes that sequences are made of.
   const std::string alphabet = "\x1b[O;0123456789~ABCDHFPQRSZabcdpqM$^@j\r";
   std::vector<int> script;
   for (const char b1 : alphabet) {
@@ -122,11 +122,13 @@ TEST(KeyReader, NeverMakesADigitOrEnterFromAnEscapeSequence) {
         scripted_source source(script);
         console::key_reader keys(source, true);
         const int first = keys.read_key();
-        if (first == 0 || first == 224) {
-          const int second = keys.read_key();
-          ASSERT_FALSE(second == 13 || (second >= '0' && second <= '9'))
-              << "after Esc " << b1 << b2 << b3 << " came " << second;
+        if (first == 27) {
+          continue;  // the Esc key itself, and whatever follows is read afresh
         }
+        ASSERT_TRUE(first == 0 || first == 224) << "after Esc " << b1 << b2 << b3;
+        const int second = keys.read_key();
+        ASSERT_FALSE(second == 13 || (second >= '0' && second <= '9'))
+            << "after Esc " << b1 << b2 << b3 << " came " << second;
       }
     }
   }

@@ -21,10 +21,14 @@ class memory_keyboard final : public console::keyboard {
     output_at_reads.push_back(output_so_far ? output_so_far() : std::string());
     return keys_.read_key();
   }
-  void echo(char c) override { echoed += c; }
+  void echo(char c) override {
+    echoed += c;
+    output_at_echoes.push_back(output_so_far ? output_so_far().size() : 0);
+  }
 
   std::string echoed;
-  std::vector<std::string> output_at_reads;  // standard output as it stood at each key read
+  std::vector<std::size_t> output_at_echoes;  // how much had been written at each echo
+  std::vector<std::string> output_at_reads;   // standard output as it stood at each key read
   std::string (*output_so_far)() = nullptr;
 
  private:
