@@ -98,6 +98,8 @@ int run_calculator() {
   }
   std::cout << "\n*******************\n";
   std::cout << "\n{A*B} ====> ";
+  // A long product takes a while: show what is being worked on meanwhile.
+  std::cout.flush();
   nodeptr* const product = multiplication_nodeptr(a, b);
   display_nodeptr(product);
   del_nodeptr(product);

@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "digit_list.h"
 #include "list_helpers.h"
@@ -205,6 +206,49 @@ TEST(Arithmetic, MatchesGmpOnRandomOperands) {
     if (HasFailure()) {
       break;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every operand of one to three digits, leading zeros included: 1,110 of them, and every pair.
+TEST(Arithmetic, MatchesGmpOnEveryPairOfUpToThreeDigits) {
+  std::vector<std::string> operands;
+  int count = 1;
+  for (std::size_t length = 1; length <= 3; ++length) {
+    count *= 10;
+    for (int value = 0; value < count; ++value) {
+      operands.push_back(padded(mpz_class(value), length));
+    }
+  }
+  ASSERT_EQ(operands.size(), 1110u);
+  std::vector<owned_list> lists;
+  std::vector<mpz_class> values;
+  lists.reserve(operands.size());
+  for (const std::string& digits : operands) {
+    lists.emplace_back(make_list(digits));
+    values.emplace_back(digits, 10);
+  }
+  long failures = 0;
+  for (std::size_t i = 0; i < operands.size() && failures < 10; ++i) {
+    for (std::size_t j = 0; j < operands.size(); ++j) {
+      const std::size_t m = operands[i].size();
+      const std::size_t n = operands[j].size();
+      owned_list sum(sum_nodeptr(lists[i].head, lists[j].head));
+      owned_list product(multiplication_nodeptr(lists[i].head, lists[j].head));
+      const std::string sum_expected = padded(values[i] + values[j], std::max(m, n));
+      const std::string product_expected = padded(values[i] * values[j], m + n - 1);
+      if (digits_of(sum.head) != sum_expected || digits_of(product.head) != product_expected) {
+        ADD_FAILURE() << operands[i] << ", " << operands[j] << ": sum " << digits_of(sum.head)
+                      << ", product " << digits_of(product.head);
+        ++failures;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    ASSERT_EQ(digits_of(lists[i].head), operands[i]);
   }
 }
 

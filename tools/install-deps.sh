@@ -2,7 +2,8 @@
 # Installs what building and testing need, where it is missing (Debian or Ubuntu, as root).
 set -euo pipefail
 
-packages=(cmake g++ make python3 libgtest-dev libgmock-dev libgmp-dev valgrind clang-format)
+packages=(cmake g++ make python3 libgtest-dev libgmock-dev libgmp-dev valgrind clang-format clang
+  libclang-rt-14-dev tmux)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

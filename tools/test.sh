@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: a plain build (with the valgrind run), then the same
-# tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test: a plain build (with the valgrind run), each fuzz target
+# over its corpus and for FUZZ_SECONDS (60 by default) more, then the tests again built with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,18 @@ echo "== plain build"
 cmake -S . -B build -DBUILD_TESTING=ON
 cmake --build build -j "$(nproc)"
 ctest --test-dir build --output-on-failure -j 2
+
+echo "== fuzzing"
+CXX=clang++ cmake -S . -B build-fuzz -DBIGCALC_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-fuzz -j "$(nproc)"
+for target in arithmetic dialogue; do
+  work=$(mktemp -d)
+  # Products cost the square of the length: longer inputs only slow the search down.
+  build-fuzz/fuzz/${target}_fuzzer -max_len=600 -max_total_time="${FUZZ_SECONDS:-60}" \
+    -print_final_stats=1 -artifact_prefix="$work/" "$work" "fuzz/corpus/$target" 2>&1 |
+    grep -v -E '^#[0-9]+\s+(NEW|REDUCE|pulse)'
+  rm -rf "$work"
+done
 
 echo "== sanitizer build"
 cmake -S . -B build-asan -DBUILD_TESTING=ON -DBIGCALC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

@@ -23,6 +23,7 @@ struct owned_list {
       del_nodeptr(head);
     }
   }
+  owned_list(owned_list&& other) noexcept : head(other.head) { other.head = nullptr; }
   owned_list(const owned_list&) = delete;
   owned_list& operator=(const owned_list&) = delete;
   nodeptr* head;

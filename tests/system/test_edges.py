@@ -1,0 +1,188 @@
+"""The calculator at its edges: job control on a real shell, signals during a long product,
+memory running out, and numbers far beyond any machine word.
+
+Paths come from BIGCALC, GMP_CALC (the results computed by GMP) and SUM_PIPE; BIGCALC_SANITIZED
+is set when the program was built with the sanitizers, which rules out address-space limits and
+makes the largest runs slow.
+"""
+
+import os
+import random
+import resource
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from test_bigcalc import BIGCALC, Terminal
+
+GMP_CALC = os.environ.get("GMP_CALC", "build/tests/gmp_calc")
+SUM_PIPE = os.environ.get("SUM_PIPE", "build/tests/sum_pipe")
+SANITIZED = os.environ.get("BIGCALC_SANITIZED") == "1"
+
+
+def random_digits(count, seed):
+    r = random.Random(seed)
+    return "".join(r.choice("0123456789") for _ in range(count))
+
+
+def gmp_results(a, b):
+    run = subprocess.run([GMP_CALC], input=f"{a}\n{b}\n".encode(), capture_output=True,
+                         check=True)
+    product, sum_ = run.stdout.split(b"\n")[:2]
+    return product, sum_
+
+
+class Shell:
+    """An interactive bash in a tmux session of its own, with line editing off so that the
+    terminal settings seen at its prompt are its own, not a line editor's."""
+
+    def __init__(self):
+        self.socket = f"bigcalc-test-{os.getpid()}"
+        self.tmux("new-session", "-d", "-x", "120", "-y", "40",
+                  "env PS1='$ ' bash --norc --noprofile --noediting -i")
+        self.tty = self.tmux("display-message", "-p", "#{pane_tty}").strip()
+        self.wait_for(lambda screen: screen.rstrip().endswith("$"))
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, *args], check=True,
+                              capture_output=True, text=True).stdout
+
+    def type(self, *keys):
+        self.tmux("send-keys", "-t", "0", *keys)
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "0")
+
+    def settings(self):
+        return subprocess.run(["stty", "-g", "-F", self.tty], check=True, capture_output=True,
+                              text=True).stdout.strip()
+
+    def wait_for(self, condition, timeout=20.0, what="screen"):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            value = self.screen() if what == "screen" else self.settings()
+            if condition(value):
+                return value
+            time.sleep(0.05)
+        raise AssertionError(f"gave up waiting; the screen shows:\n{self.screen()}")
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+
+@unittest.skipUnless(shutil.which("tmux"), "needs tmux")
+class JobControl(unittest.TestCase):
+    def test_suspend_and_resume_in_the_middle_of_a_number(self):
+        shell = Shell()
+        self.addCleanup(shell.close)
+        at_prompt = shell.settings()
+        shell.type(os.path.abspath(BIGCALC), "Enter")
+        shell.wait_for(lambda s: "Enter Number A :" in s)
+        self.assertNotEqual(shell.settings(), at_prompt)
+        shell.type("12")
+        shell.wait_for(lambda s: "Enter Number A :12" in s)
+        shell.type("C-z")
+        shell.wait_for(lambda s: "Stopped" in s)
+        self.assertEqual(shell.settings(), at_prompt, "not given back on Ctrl-Z")
+        # Without a line editor the shell shows what is typed only if the terminal echoes it.
+        shell.type("echo shell-echo-works", "Enter")
+        shell.wait_for(lambda s: "$ echo shell-echo-works\nshell-echo-works\n" in s)
+        shell.type("fg", "Enter")
+        shell.wait_for(lambda s: s != at_prompt, what="settings")
+        shell.type("3", "Enter")
+        shell.wait_for(lambda s: "Enter Number B :" in s)  # the screen drops trailing spaces
+        shell.type("45", "Enter")
+        shell.wait_for(lambda s: "====> 5535" in s)
+        shell.type("x")
+        shell.wait_for(lambda s: "a+b = 168" in s)
+        shell.type("y")
+        shell.wait_for(lambda s: s.rstrip().endswith("168$"))
+        shell.type("echo status=$?", "Enter")
+        shell.wait_for(lambda s: "status=0" in s)
+        self.assertEqual(shell.settings(), at_prompt, "not given back at the end")
+
+
+class SignalsDuringAProduct(unittest.TestCase):
+    """Two numbers long enough that the product takes seconds; the signal comes meanwhile."""
+
+    def start_long_product(self):
+        term = Terminal()
+        self.addCleanup(term.close)
+        term.read_until(b"Enter Number A :")
+        term.type(random_digits(8000, 1).encode() + b"\r")
+        term.read_until(b"Enter Number B : ", timeout=30)
+        term.type(random_digits(8000, 2).encode() + b"\r")
+        term.read_until(b"====> ", timeout=30)
+        time.sleep(0.2)
+        self.assertIsNone(term.process.poll())
+        return term
+
+    def test_ctrl_c_and_sigterm(self):
+        for name, key, sent, expected in [("Ctrl-C", b"\x03", None, signal.SIGINT),
+                                          ("SIGTERM", None, signal.SIGTERM, signal.SIGTERM)]:
+            with self.subTest(name):
+                term = self.start_long_product()
+                if key:
+                    term.type(key)
+                else:
+                    term.process.send_signal(sent)
+                self.assertEqual(term.wait(timeout=10), -expected)
+                self.assertTrue(term.seen.endswith(b"====> "), "the product was finished")
+                self.assertEqual(term.settings(), term.settings_at_start)
+
+    def test_the_terminal_going_away(self):
+        term = self.start_long_product()
+        os.close(term.master)
+        term.master = os.open("/dev/null", os.O_RDONLY)  # for close() to close
+        self.assertEqual(term.process.wait(timeout=10), -signal.SIGHUP)
+
+
+@unittest.skipIf(SANITIZED, "the sanitizers need more address space than any limit allows")
+class OutOfMemory(unittest.TestCase):
+    def test_a_number_too_large_to_hold(self):
+        def limit_memory():
+            resource.setrlimit(resource.RLIMIT_AS, (200 << 20, 200 << 20))
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+        # 10 million digits need over 200 MiB as list nodes.
+        with tempfile.TemporaryFile() as keys:
+            keys.write(b"7" * 10_000_000 + b"\r1\rxy")
+            keys.seek(0)
+            run = subprocess.run([BIGCALC], stdin=keys, capture_output=True,
+                                 preexec_fn=limit_memory, start_new_session=True, timeout=120)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr, b"bigcalc: out of memory\n")
+        self.assertNotIn(b"====>", run.stdout)
+
+
+class LargeNumbers(unittest.TestCase):
+    @unittest.skipIf(SANITIZED, "takes many minutes with the sanitizers")
+    def test_product_of_two_20000_digit_numbers(self):
+        a, b = random_digits(20000, 3), random_digits(20000, 4)
+        run = subprocess.run([BIGCALC], input=f"{a}\r{b}\rxy".encode(), capture_output=True,
+                             start_new_session=True, timeout=1200)
+        self.assertEqual(run.returncode, 0)
+        product, sum_ = run.stdout.split(b"====> ")[1].split(b"a+b = ")
+        self.assertEqual((product, sum_), gmp_results(a, b))
+
+    def test_a_million_digits_each(self):
+        a, b = random_digits(1_000_000, 5), random_digits(1_000_000, 6)
+        run = subprocess.run([SUM_PIPE], input=f"{a}\r{b}\r".encode(), capture_output=True,
+                             start_new_session=True, timeout=600)
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.stdout, b"\n\n" + gmp_results(a, b)[1])
+
+    def test_one_digit_times_a_million(self):
+        b = random_digits(1_000_000, 7)
+        run = subprocess.run([BIGCALC], input=f"7\r{b}\rxy".encode(), capture_output=True,
+                             start_new_session=True, timeout=600)
+        self.assertEqual(run.returncode, 0)
+        product, sum_ = run.stdout.split(b"====> ")[1].split(b"a+b = ")
+        self.assertEqual((product, sum_), gmp_results("7", b))
+
+
+if __name__ == "__main__":
+    unittest.main()
