@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: a plain build (with the valgrind run), each fuzz target
+# Builds everything and runs every test: a plain build (with the valgrind run and the install
+# check), the Windows cross-build, each fuzz target
 # over its corpus and for FUZZ_SECONDS (60 by default) more, then the tests again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
@@ -14,6 +15,12 @@ echo "== plain build"
 cmake -S . -B build -DBUILD_TESTING=ON
 cmake --build build -j "$(nproc)"
 ctest --test-dir build --output-on-failure -j 2
+
+echo "== windows cross-build"
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release
+cmake --build build-windows -j "$(nproc)"
+test -f build-windows/bigcalc.exe
 
 echo "== fuzzing"
 CXX=clang++ cmake -S . -B build-fuzz -DBIGCALC_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo

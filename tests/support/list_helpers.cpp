@@ -6,9 +6,13 @@
 nodeptr* make_list(const std::string& digits) {
   assert(!digits.empty());
   nodeptr* head = nullptr;
+  nodeptr* tail = nullptr;  // appending from the tail walks no links
   for (std::size_t i = 0; i < digits.size(); ++i) {
     assert(digits[i] >= '0' && digits[i] <= '9');
-    add_node(digits[i] - '0', &head, 0, i);
+    tail = add_node(digits[i] - '0', &tail, 0, i);
+    if (i == 0) {
+      head = tail;
+    }
   }
   return head;
 }

@@ -1,0 +1,34 @@
+"""`cmake --install` into a fresh prefix: the program in bin/, its manual page in
+share/man/man1/, both usable from there. The build tree comes from BUILD_DIR."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+BUILD_DIR = os.environ.get("BUILD_DIR", "build")
+
+
+class Install(unittest.TestCase):
+    def test_install_into_a_prefix(self):
+        with tempfile.TemporaryDirectory() as prefix:
+            subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix], check=True,
+                           capture_output=True)
+            program = os.path.join(prefix, "bin", "bigcalc")
+            page = os.path.join(prefix, "share", "man", "man1", "bigcalc.1")
+            self.assertTrue(os.access(program, os.X_OK))
+            run = subprocess.run([program], input=b"12\r34\r", capture_output=True,
+                                 start_new_session=True)
+            self.assertEqual(run.returncode, 0)
+            self.assertTrue(run.stdout.endswith(b"====> 408a+b = 46"))
+            with open(page) as f:
+                self.assertIn(".TH BIGCALC 1", f.read())
+            if shutil.which("groff"):
+                check = subprocess.run(["groff", "-man", "-ww", "-z", page], capture_output=True,
+                                       text=True)
+                self.assertEqual((check.returncode, check.stderr), (0, ""))
+
+
+if __name__ == "__main__":
+    unittest.main()
