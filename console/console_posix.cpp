@@ -48,6 +48,7 @@ extern "C" void on_ending_signal(int sig) {
 
 extern "C" void on_stop_signal(int sig) {
   const int saved_errno = errno;
+  const bool was_taken = keys_mode_on != 0;
   give_terminal_back();
   // Stop the default way, with the signal unblocked; execution carries on here after `fg`.
   struct sigaction own;
@@ -60,7 +61,9 @@ extern "C" void on_stop_signal(int sig) {
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
   // Resumed.
   sigaction(sig, &own, nullptr);
-  take_terminal();
+  if (was_taken) {
+    take_terminal();
+  }
   errno = saved_errno;
 }
 
@@ -181,14 +184,26 @@ session::~session() {
     close(echo_fd);
     echo_fd = -1;
   }
-  give_terminal_back();
-  if (handlers_installed) {
-    for (std::size_t i = 0; i < sizeof ending_signals / sizeof ending_signals[0]; ++i) {
-      sigaction(ending_signals[i], &previous_actions[i], nullptr);
-    }
-    sigaction(SIGTSTP, &previous_stop_action, nullptr);
-    handlers_installed = false;
+  if (!handlers_installed) {
+    return;
   }
+  // Held back until the handlers are the ones found at start, so that no signal in between can
+  // find the terminal given back but the program's own handler still in place, or the reverse.
+  sigset_t held;
+  sigset_t previous_mask;
+  sigemptyset(&held);
+  for (const int sig : ending_signals) {
+    sigaddset(&held, sig);
+  }
+  sigaddset(&held, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &held, &previous_mask);
+  give_terminal_back();
+  for (std::size_t i = 0; i < sizeof ending_signals / sizeof ending_signals[0]; ++i) {
+    sigaction(ending_signals[i], &previous_actions[i], nullptr);
+  }
+  sigaction(SIGTSTP, &previous_stop_action, nullptr);
+  handlers_installed = false;
+  sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
 }
 
 }  // namespace console
