@@ -69,6 +69,7 @@ class key_reader {
   int decode_escape();
   int decode_csi(int modifiers);
   int decode_ss3(int modifiers);
+  int cursor_or_function_key(int final, int modifiers);
   int tilde_key(int number, int modifiers);
   int nav(int key, int modifiers);
   int function_key(int number, int modifiers);

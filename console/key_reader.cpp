@@ -157,24 +157,11 @@ int key_reader::decode_csi(int modifiers) {
   if (count >= 1 && params[1] >= 2) {
     modifiers |= (params[1] - 1) & (shift_flag | alt_flag | ctrl_flag);
   }
+  const int shared = cursor_or_function_key(b, modifiers);
+  if (shared >= 0) {
+    return shared;
+  }
   switch (b) {
-    case 'A':
-      return nav(up, modifiers);
-    case 'B':
-      return nav(down, modifiers);
-    case 'C':
-      return nav(right, modifiers);
-    case 'D':
-      return nav(left, modifiers);
-    case 'H':
-      return nav(home, modifiers);
-    case 'F':
-      return nav(end, modifiers);
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return function_key(b - 'P' + 1, modifiers);
     case 'a':  // rxvt: Shift with an arrow
       return nav(up, modifiers | shift_flag);
     case 'b':
@@ -195,6 +182,31 @@ int key_reader::decode_csi(int modifiers) {
       return tilde_key(params[0], modifiers);
     default:
       return special(unknown_lead, unknown_code);
+  }
+}
+
+// The keys that both kinds of sequence name by their last byte alone; -1 for any other byte.
+int key_reader::cursor_or_function_key(int final, int modifiers) {
+  switch (final) {
+    case 'A':
+      return nav(up, modifiers);
+    case 'B':
+      return nav(down, modifiers);
+    case 'C':
+      return nav(right, modifiers);
+    case 'D':
+      return nav(left, modifiers);
+    case 'H':
+      return nav(home, modifiers);
+    case 'F':
+      return nav(end, modifiers);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return function_key(final - 'P' + 1, modifiers);
+    default:
+      return -1;
   }
 }
 
@@ -236,28 +248,8 @@ int key_reader::decode_ss3(int modifiers) {
     modifiers |= (b - '1') & (shift_flag | alt_flag | ctrl_flag);
     b = next_byte(sequence_timeout_ms);
   }
-  switch (b) {
-    case 'A':
-      return nav(up, modifiers);
-    case 'B':
-      return nav(down, modifiers);
-    case 'C':
-      return nav(right, modifiers);
-    case 'D':
-      return nav(left, modifiers);
-    case 'H':
-      return nav(home, modifiers);
-    case 'F':
-      return nav(end, modifiers);
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return function_key(b - 'P' + 1, modifiers);
-    default:
-      break;
-  }
-  return special(unknown_lead, unknown_code);
+  const int shared = cursor_or_function_key(b, modifiers);
+  return shared >= 0 ? shared : special(unknown_lead, unknown_code);
 }
 
 }  // namespace console

@@ -39,7 +39,7 @@ int report_entry_failure(const char* name) {
 }
 
 // Waits for one key. Running out of keys ends the wait as a key would.
-bool pause() {
+bool wait_for_key() {
   if (!flush_output()) {
     return false;
   }
@@ -103,13 +103,13 @@ int run_calculator() {
   nodeptr* const product = multiplication_nodeptr(a, b);
   display_nodeptr(product);
   del_nodeptr(product);
-  bool written = pause();
+  bool written = wait_for_key();
   nodeptr* sum = nullptr;
   if (written) {
     std::cout << "a+b = ";
     sum = sum_nodeptr(a, b);
     display_nodeptr(sum);
-    written = pause();
+    written = wait_for_key();
   }
   del_nodeptr(a);
   del_nodeptr(b);

@@ -2,8 +2,6 @@
 //
 // Input: two numbers separated by the first ','; every other byte is a digit, (byte - '0') mod 10,
 // so "007,12" reads as it looks. An empty number is a single 0.
-#include <gmpxx.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "digit_list.h"
+#include "gmp_reference.h"
 #include "list_helpers.h"
 
 namespace {
@@ -21,14 +20,6 @@ std::string digits_from(const std::uint8_t* data, std::size_t size) {
     digits += static_cast<char>('0' + (data[i] + 2) % 10);  // +2 is -'0' mod 10
   }
   return digits.empty() ? "0" : digits;
-}
-
-std::string padded(const mpz_class& value, std::size_t width) {
-  std::string digits = value.get_str();
-  if (digits.size() < width) {
-    digits.insert(0, width - digits.size(), '0');
-  }
-  return digits;
 }
 
 // A failed check is a finding: libFuzzer keeps the input and reports the line.
@@ -48,16 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string a_digits = digits_from(data, comma);
   const std::string b_digits =
       comma < size ? digits_from(data + comma + 1, size - comma - 1) : std::string("0");
-  const mpz_class a_value(a_digits, 10);
-  const mpz_class b_value(b_digits, 10);
-
   nodeptr* const a = make_list(a_digits);
   nodeptr* const b = make_list(b_digits);
   nodeptr* const sum = sum_nodeptr(a, b);
   nodeptr* const product = multiplication_nodeptr(a, b);
 
-  check(digits_of(sum) == padded(a_value + b_value, std::max(a_digits.size(), b_digits.size())));
-  check(digits_of(product) == padded(a_value * b_value, a_digits.size() + b_digits.size() - 1));
+  check(digits_of(sum) == reference_sum(a_digits, b_digits));
+  check(digits_of(product) == reference_product(a_digits, b_digits));
   check(link_faults(sum).empty() && link_faults(product).empty());
   check(digits_of(a) == a_digits && digits_of(b) == b_digits);
   check(link_faults(a).empty() && link_faults(b).empty());

@@ -3,8 +3,6 @@
 //
 // Input: the first byte chooses how keys arrive (bit 0 set: from a terminal, with escape
 // sequences decoded); the rest are the bytes typed.
-#include <gmpxx.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "front_end.h"
+#include "gmp_reference.h"
 #include "memory_keyboard.h"
 
 namespace {
@@ -26,21 +25,9 @@ const std::string b_prompt = "\n\n\nEnter Number B : ";
   std::abort();
 }
 
-std::string padded(const std::string& a, const std::string& b, bool product) {
-  const mpz_class x(a, 10);
-  const mpz_class y(b, 10);
-  const mpz_class value = product ? mpz_class(x * y) : mpz_class(x + y);
-  std::string digits = value.get_str();
-  const std::size_t width = product ? a.size() + b.size() - 1 : std::max(a.size(), b.size());
-  if (digits.size() < width) {
-    digits.insert(0, width - digits.size(), '0');
-  }
-  return digits;
-}
-
 std::string expected_results(const std::string& a, const std::string& b) {
-  return banner + b_prompt + "\n\n*******************\n\n{A*B} ====> " + padded(a, b, true) +
-         "a+b = " + padded(a, b, false);
+  return banner + b_prompt + "\n\n*******************\n\n{A*B} ====> " + reference_product(a, b) +
+         "a+b = " + reference_sum(a, b);
 }
 
 // One number by the entry rules: digits count, a carriage return ends the number once it has a

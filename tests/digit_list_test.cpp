@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "digit_list.h"
+#include "gmp_reference.h"
 #include "list_helpers.h"
 
 // Every allocation in this test program is counted, so a test can see what an operation left
@@ -148,15 +149,6 @@ TEST(MultiplicationNodeptr, KeepsTheRowsLeadingZeros) {
   }
 }
 
-// The exact value, padded with leading zeros to `width` digits.
-std::string padded(const mpz_class& value, std::size_t width) {
-  std::string digits = value.get_str();
-  if (digits.size() < width) {
-    digits.insert(0, width - digits.size(), '0');
-  }
-  return digits;
-}
-
 std::string random_operand(std::mt19937_64& random, std::size_t max_length) {
   std::uniform_int_distribution<std::size_t> length(1, max_length);
   std::uniform_int_distribution<int> digit(0, 9);
@@ -177,8 +169,6 @@ TEST(Arithmetic, MatchesGmpOnRandomOperands) {
     const std::size_t max_length = trial % 4 == 0 ? 300 : 12;
     const std::string a_digits = random_operand(random, max_length);
     const std::string b_digits = random_operand(random, max_length);
-    const mpz_class a_value(a_digits, 10);
-    const mpz_class b_value(b_digits, 10);
     owned_list a(make_list(a_digits));
     owned_list b(make_list(b_digits));
 
@@ -187,15 +177,14 @@ TEST(Arithmetic, MatchesGmpOnRandomOperands) {
     const long sum_allocations = live_allocations - before;
     const std::string sum_digits = digits_of(sum.head);
     EXPECT_EQ(sum_allocations, static_cast<long>(sum_digits.size()));
-    EXPECT_EQ(sum_digits, padded(a_value + b_value, std::max(a_digits.size(), b_digits.size())))
-        << a_digits << " + " << b_digits;
+    EXPECT_EQ(sum_digits, reference_sum(a_digits, b_digits)) << a_digits << " + " << b_digits;
 
     before = live_allocations;
     owned_list product(multiplication_nodeptr(a.head, b.head));
     const long product_allocations = live_allocations - before;
     const std::string product_digits = digits_of(product.head);
     EXPECT_EQ(product_allocations, static_cast<long>(product_digits.size()));
-    EXPECT_EQ(product_digits, padded(a_value * b_value, a_digits.size() + b_digits.size() - 1))
+    EXPECT_EQ(product_digits, reference_product(a_digits, b_digits))
         << a_digits << " x " << b_digits;
     EXPECT_EQ(link_faults(product.head), "");
 
