@@ -73,14 +73,16 @@ BENCHMARK(sum)
     ->Args({1, 1000000})
     ->Args({1000000, 1});
 
-template <nodeptr* (*multiply)(nodeptr*, nodeptr*)>
+// Each product is released the way it was made: ours into the node pool, the baseline's to the
+// C library's allocator.
+template <nodeptr* (*multiply)(nodeptr*, nodeptr*), void (*release)(nodeptr*)>
 void product(benchmark::State& state) {
   owned_list a(make_list(random_digits(static_cast<std::size_t>(state.range(0)), 4)));
   owned_list b(make_list(random_digits(static_cast<std::size_t>(state.range(1)), 5)));
   for (auto _ : state) {
     nodeptr* result = multiply(a.head, b.head);
     benchmark::DoNotOptimize(result);
-    del_nodeptr(result);
+    release(result);
   }
 }
 nodeptr* ours(nodeptr* a, nodeptr* b) {
@@ -94,8 +96,8 @@ void product_grid(benchmark::internal::Benchmark* b) {
   }
   b->Unit(benchmark::kMicrosecond);
 }
-BENCHMARK(product<ours>)->Apply(product_grid);
-BENCHMARK(product<baseline::multiplication_nodeptr>)->Apply(product_grid);
+BENCHMARK(product<ours, del_nodeptr>)->Apply(product_grid);
+BENCHMARK(product<baseline::multiplication_nodeptr, baseline::del_nodeptr>)->Apply(product_grid);
 
 void display(benchmark::State& state) {
   owned_list number(make_list(random_digits(static_cast<std::size_t>(state.range(0)), 6)));

@@ -2,6 +2,9 @@
 
 #include <cassert>
 #include <iostream>
+#include <new>
+
+#include "node_pool.h"
 
 namespace {
 
@@ -12,11 +15,22 @@ const nodeptr* units_digit(const nodeptr* node) {
   return node;
 }
 
+// Both walks at once: each step waits on the memory of the one before it, and two independent
+// walks interleaved cost little more than the longer one.
+void units_digits(const nodeptr*& a, const nodeptr*& b) {
+  while (a->next != nullptr && b->next != nullptr) {
+    a = a->next;
+    b = b->next;
+  }
+  a = units_digit(a);
+  b = units_digit(b);
+}
+
 }  // namespace
 
 nodeptr* add_node(int digit, nodeptr** list, int front, std::size_t count) {
   assert(list != nullptr);
-  nodeptr* node = new nodeptr{digit, nullptr, nullptr};
+  nodeptr* node = new (node_pool::take()) nodeptr{digit, nullptr, nullptr};
   if (count == 0) {
     *list = node;
     return node;
@@ -43,9 +57,10 @@ void del_nodeptr(nodeptr* head) {
   assert(head != nullptr && head->prev == nullptr);
   while (head != nullptr) {
     nodeptr* next = head->next;
-    delete head;
+    node_pool::give_back(head);
     head = next;
   }
+  node_pool::settle();
 }
 
 void display_nodeptr(const nodeptr* head) {
@@ -66,8 +81,7 @@ void display_nodeptr(const nodeptr* head) {
 
 nodeptr* sum_nodeptr(const nodeptr* a, const nodeptr* b) {
   assert(a != nullptr && b != nullptr);
-  a = units_digit(a);
-  b = units_digit(b);
+  units_digits(a, b);
   bool a_done = false;
   bool b_done = false;
   int carry = 0;
@@ -93,8 +107,8 @@ nodeptr* sum_nodeptr(const nodeptr* a, const nodeptr* b) {
       }
     }
     assert(column <= 19);
-    carry = column / 10;
-    sum = add_node(column % 10, &sum, 1, count++);
+    carry = column >= 10 ? 1 : 0;  // a compare, not a division, on the path from column to column
+    sum = add_node(column - 10 * carry, &sum, 1, count++);
   }
   if (carry > 0) {
     sum = add_node(carry, &sum, 1, count);

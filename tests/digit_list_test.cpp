@@ -1,9 +1,7 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <iostream>
-#include <new>
 #include <random>
 #include <sstream>
 #include <string>
@@ -12,28 +10,7 @@
 #include "digit_list.h"
 #include "gmp_reference.h"
 #include "list_helpers.h"
-
-// Every allocation in this test program is counted, so a test can see what an operation left
-// allocated behind it.
-static long live_allocations = 0;
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) {
-    throw std::bad_alloc();
-  }
-  ++live_allocations;
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (p != nullptr) {
-    --live_allocations;
-    std::free(p);
-  }
-}
-void operator delete(void* p, std::size_t) noexcept {
-  operator delete(p);
-}
+#include "node_pool.h"
 
 namespace {
 
@@ -94,10 +71,10 @@ TEST(DisplayNodeptr, WritesEveryDigitAsStored) {
 }
 
 TEST(DelNodeptr, ReleasesEveryNode) {
-  const long before = live_allocations;
+  const std::size_t before = node_pool::live();
   del_nodeptr(make_list("7"));
   del_nodeptr(make_list("1234567890"));
-  EXPECT_EQ(live_allocations, before);
+  EXPECT_EQ(node_pool::live(), before);
 }
 
 struct case_row {
@@ -172,18 +149,18 @@ TEST(Arithmetic, MatchesGmpOnRandomOperands) {
     owned_list a(make_list(a_digits));
     owned_list b(make_list(b_digits));
 
-    long before = live_allocations;
+    std::size_t before = node_pool::live();
     owned_list sum(sum_nodeptr(a.head, b.head));
-    const long sum_allocations = live_allocations - before;
+    const std::size_t sum_nodes = node_pool::live() - before;
     const std::string sum_digits = digits_of(sum.head);
-    EXPECT_EQ(sum_allocations, static_cast<long>(sum_digits.size()));
+    EXPECT_EQ(sum_nodes, sum_digits.size());
     EXPECT_EQ(sum_digits, reference_sum(a_digits, b_digits)) << a_digits << " + " << b_digits;
 
-    before = live_allocations;
+    before = node_pool::live();
     owned_list product(multiplication_nodeptr(a.head, b.head));
-    const long product_allocations = live_allocations - before;
+    const std::size_t product_nodes = node_pool::live() - before;
     const std::string product_digits = digits_of(product.head);
-    EXPECT_EQ(product_allocations, static_cast<long>(product_digits.size()));
+    EXPECT_EQ(product_nodes, product_digits.size());
     EXPECT_EQ(product_digits, reference_product(a_digits, b_digits))
         << a_digits << " x " << b_digits;
     EXPECT_EQ(link_faults(product.head), "");
