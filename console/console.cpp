@@ -14,6 +14,10 @@ int read_key() {
   return attached != nullptr ? attached->read_key() : end_of_input;
 }
 
+int input_error() {
+  return attached != nullptr ? attached->input_error() : 0;
+}
+
 void echo(char c) {
   if (attached != nullptr) {
     attached->echo(c);

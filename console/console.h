@@ -13,8 +13,12 @@
 namespace console {
 
 inline constexpr int end_of_input = -1;
+inline constexpr int input_failed = -3;
 
-int read_key();  // 0 to 255, or end_of_input once no key can come any more
+// 0 to 255; end_of_input once no key can come any more; input_failed once reading has failed.
+int read_key();
+// Why reading failed (an errno value) once read_key() has returned input_failed; 0 before.
+int input_error();
 void echo(char c);
 
 // Where read_key() and echo() go.
@@ -23,6 +27,7 @@ class keyboard {
   virtual ~keyboard() = default;
   virtual int read_key() = 0;
   virtual void echo(char c) = 0;
+  virtual int input_error() const { return 0; }
 };
 
 // Routes read_key() and echo() to `k` (which must outlive its use), or to nothing when null:
@@ -34,9 +39,11 @@ class byte_source {
  public:
   static constexpr int timed_out = -2;
   virtual ~byte_source() = default;
-  // The next byte (0 to 255), end_of_input, or timed_out when none arrived within timeout_ms.
-  // A negative timeout waits as long as it takes.
+  // The next byte (0 to 255), end_of_input, input_failed, or timed_out when none arrived within
+  // timeout_ms. A negative timeout waits as long as it takes. End and failure are final.
   virtual int read_byte(int timeout_ms) = 0;
+  // The errno value of the failure once read_byte() has returned input_failed.
+  virtual int error() const { return 0; }
 };
 
 // Bytes held in memory, all of them already there: it never times out.
@@ -59,6 +66,7 @@ class key_reader {
   key_reader(byte_source& bytes, bool decode_sequences)
       : bytes_(bytes), decode_(decode_sequences) {}
   int read_key();
+  int input_error() const { return bytes_.error(); }
 
   // How long the bytes of one sequence may lag behind its Esc. Terminals send a sequence in one
   // write, so only a slow remote link comes near this; a lone Esc costs this much delay.

@@ -30,21 +30,33 @@ int report_output_failure() {
   return 1;
 }
 
+int report_input_failure() {
+  std::cerr << "bigcalc: cannot read standard input: " << std::strerror(console::input_error())
+            << '\n';
+  return 1;
+}
+
 int report_entry_failure(const char* name) {
   if (std::cout.fail()) {
     return report_output_failure();
+  }
+  if (console::input_error() != 0) {
+    return report_input_failure();
   }
   std::cerr << "bigcalc: input ended before number " << name << " was complete\n";
   return 1;
 }
 
-// Waits for one key. Running out of keys ends the wait as a key would.
-bool wait_for_key() {
+// Waits for one key; running out of keys ends the wait as a key would. Returns 0, or the exit
+// status once the run cannot go on, having said why.
+int pause_for_key() {
   if (!flush_output()) {
-    return false;
+    return report_output_failure();
   }
-  console::read_key();
-  return true;
+  if (console::read_key() == console::input_failed) {
+    return report_input_failure();
+  }
+  return 0;
 }
 
 }  // namespace
@@ -59,7 +71,7 @@ nodeptr* insert_num() {
       break;
     }
     const int key = console::read_key();
-    if (key == console::end_of_input) {
+    if (key == console::end_of_input || key == console::input_failed) {
       break;
     }
     // Codes are judged as signed characters: 128 to 255 are negative and never digits.
@@ -103,18 +115,18 @@ int run_calculator() {
   nodeptr* const product = multiplication_nodeptr(a, b);
   display_nodeptr(product);
   del_nodeptr(product);
-  bool written = wait_for_key();
+  int status = pause_for_key();
   nodeptr* sum = nullptr;
-  if (written) {
+  if (status == 0) {
     std::cout << "a+b = ";
     sum = sum_nodeptr(a, b);
     display_nodeptr(sum);
-    written = wait_for_key();
+    status = pause_for_key();
   }
   del_nodeptr(a);
   del_nodeptr(b);
   if (sum != nullptr) {
     del_nodeptr(sum);
   }
-  return written ? 0 : report_output_failure();
+  return status;
 }

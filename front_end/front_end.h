@@ -6,8 +6,9 @@
 
 // Reads one number from the console, key by key, echoing each digit it accepts, up to an Enter
 // that follows at least one digit; then writes "\n". Every other key is ignored. Returns the new
-// list, or null when no number could be read: the keys ended first, or standard output could not
-// be written (then std::cout has failed).
+// list, or null when no number could be read: the keys ended first, reading them failed
+// (console::input_error() says why), or standard output could not be written (then std::cout
+// has failed).
 nodeptr* insert_num();
 
 // Runs the whole dialogue once and returns the process exit status.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "front_end.h"
@@ -119,6 +121,48 @@ TEST(RunCalculator, ReportsOutputThatCannotBeWritten) {
   EXPECT_EQ(dialogue.err.str().rfind("bigcalc: cannot write standard output", 0), 0u)
       << dialogue.err.str();
   EXPECT_TRUE(dialogue.keyboard.output_at_reads.empty());
+}
+
+// Keys from memory, then a read that fails the way one from a terminal gone bad does.
+class failing_after_keys final : public console::keyboard {
+ public:
+  explicit failing_after_keys(console::keyboard& keys) : keys_(keys) {}
+  int read_key() override {
+    const int key = failed_ ? console::end_of_input : keys_.read_key();
+    if (key != console::end_of_input) {
+      return key;
+    }
+    failed_ = true;
+    return console::input_failed;
+  }
+  void echo(char c) override { keys_.echo(c); }
+  int input_error() const override { return failed_ ? EIO : 0; }
+
+ private:
+  console::keyboard& keys_;
+  bool failed_ = false;
+};
+
+TEST(RunCalculator, ReportsAReadThatFails) {
+  const std::string up_to_product =
+      transcript("408", "").substr(0, transcript("408", "").size() - 6);
+  const std::string error =
+      std::string("bigcalc: cannot read standard input: ") + std::strerror(EIO) + "\n";
+  const run_case cases[] = {
+      {"while typing A", "12", banner, "12", error, 1},
+      {"while typing B", "12\r3", banner + "\n\n\nEnter Number B : ", "123", error, 1},
+      {"at the first pause", "12\r34\r", up_to_product, "1234", error, 1},
+      {"at the second pause", "12\r34\rx", transcript("408", "46"), "1234", error, 1},
+  };
+  for (const run_case& c : cases) {
+    captured_dialogue dialogue(c.keys);
+    failing_after_keys keyboard(dialogue.keyboard);
+    console::attach(&keyboard);
+    EXPECT_EQ(run_calculator(), c.status) << c.what;
+    EXPECT_EQ(dialogue.out.str(), c.out) << c.what;
+    EXPECT_EQ(dialogue.keyboard.echoed, c.echoed) << c.what;
+    EXPECT_EQ(dialogue.err.str(), c.err) << c.what;
+  }
 }
 
 }  // namespace

@@ -33,20 +33,32 @@ def on_terminal(text):
 
 
 class Terminal:
-    """The program on a fresh pseudo-terminal that is its controlling terminal."""
+    """The program on a fresh pseudo-terminal that is its controlling terminal.
 
-    def __init__(self):
+    `typed_ahead` is typed before the program starts, while the terminal is in its line mode;
+    `nonblocking` starts it with the terminal's descriptor set non-blocking; `address_space`
+    limits its memory; `env` adds to its environment."""
+
+    def __init__(self, typed_ahead=b"", nonblocking=False, address_space=None, env=None,
+                 command=None):
         self.master, self.slave = os.openpty()
         self.settings_at_start = termios.tcgetattr(self.slave)
         self.seen = b""
+        if typed_ahead:
+            os.write(self.master, typed_ahead)
 
         def become_terminal_owner():
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            if nonblocking:
+                fcntl.fcntl(0, fcntl.F_SETFL, fcntl.fcntl(0, fcntl.F_GETFL) | os.O_NONBLOCK)
+            if address_space:
+                resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
 
         self.process = subprocess.Popen(
-            [BIGCALC], stdin=self.slave, stdout=self.slave, stderr=self.slave,
-            start_new_session=True, preexec_fn=become_terminal_owner)
+            command or [BIGCALC], stdin=self.slave, stdout=self.slave, stderr=self.slave,
+            start_new_session=True, preexec_fn=become_terminal_owner,
+            env={**os.environ, **(env or {})})
 
     def settings(self):
         return termios.tcgetattr(self.slave)
@@ -91,8 +103,10 @@ class Terminal:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        os.close(self.master)
-        os.close(self.slave)
+        if self.master >= 0:
+            os.close(self.master)
+            os.close(self.slave)
+            self.master = self.slave = -1
 
 
 class OnATerminal(unittest.TestCase):
@@ -150,14 +164,22 @@ class OnATerminal(unittest.TestCase):
         self.assertEqual(t.settings(), t.settings_at_start)
 
     def test_signals_end_the_program_and_give_the_terminal_back(self):
-        cases = [("Ctrl-C", b"\x03", None, signal.SIGINT),
-                 ("Ctrl-\\", b"\x1c", None, signal.SIGQUIT),
-                 ("SIGTERM", None, signal.SIGTERM, signal.SIGTERM),
-                 ("SIGHUP", None, signal.SIGHUP, signal.SIGHUP)]
+        cases = [("Ctrl-C", b"\x03", signal.SIGINT), ("Ctrl-\\", b"\x1c", signal.SIGQUIT)]
+        # Every other signal that ends a program by default and can be caught, where this system
+        # has it, sent from outside.
+        for name in ["SIGTERM", "SIGHUP", "SIGPIPE", "SIGALRM", "SIGUSR1", "SIGUSR2",
+                     "SIGVTALRM", "SIGPROF", "SIGXCPU", "SIGXFSZ", "SIGSEGV", "SIGBUS", "SIGFPE",
+                     "SIGILL", "SIGABRT", "SIGTRAP", "SIGSYS"]:
+            if hasattr(signal, name):
+                cases.append((name, None, getattr(signal, name)))
+        # A sanitizer's own handlers for the crash signals would report and exit instead.
+        no_sanitizer_handlers = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") +
+                                 ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0"
+                                 ":handle_sigill=0:handle_abort=0"}
         self.term.close()
-        for name, key, sent, expected in cases:
+        for name, key, sig in cases:
             with self.subTest(name):
-                t = Terminal()
+                t = Terminal(env=no_sanitizer_handlers)
                 try:
                     t.read_until(b"Enter Number A :")
                     t.type(b"12")
@@ -165,12 +187,79 @@ class OnATerminal(unittest.TestCase):
                     if key:
                         t.type(key)
                     else:
-                        t.process.send_signal(sent)
-                    self.assertEqual(t.wait(), -expected)
+                        t.process.send_signal(sig)
+                    self.assertEqual(t.wait(), -sig)
                     self.assertEqual(t.settings(), t.settings_at_start)
                 finally:
                     t.close()
         self.term = Terminal()  # for the cleanup
+
+
+class OnATerminalAtTheEdges(unittest.TestCase):
+    """Started in ways a user meets less often; each run must still go as usual."""
+
+    def setUp(self):
+        self.term = None
+        self.addCleanup(lambda: self.term and self.term.close())
+
+    def finish_example_run(self, t):
+        t.type(b"34\r")
+        t.read_until(b"====> 408")
+        t.type(b"x")
+        t.read_until(b"a+b = 46")
+        t.type(b"y")
+        self.assertEqual(t.wait(), 0)
+        self.assertEqual(t.settings(), t.settings_at_start)
+
+    def test_keys_typed_before_the_program_was_ready_are_kept_enter_included(self):
+        # The terminal's line mode has turned that Enter into a line feed by the time the
+        # program reads it.
+        self.term = t = Terminal(typed_ahead=b"12\r")
+        t.read_until(b"Enter Number B : ")
+        self.finish_example_run(t)
+
+    def test_started_in_the_background_then_brought_to_the_foreground(self):
+        # The settings found while in the background are the line editor's, not the ones to
+        # give back.
+        shell = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_control_shell.py")
+        self.term = t = Terminal(command=[sys.executable, shell, os.path.abspath(BIGCALC)])
+        t.read_until(b"Enter Number A :")
+        t.type(b"12\r")
+        t.read_until(b"Enter Number B : ")
+        self.finish_example_run(t)
+
+    def test_a_non_blocking_terminal_is_waited_on(self):
+        self.term = t = Terminal(nonblocking=True)
+        t.read_until(b"Enter Number A :")
+        t.type(b"12\r")
+        t.read_until(b"Enter Number B : ")
+        self.finish_example_run(t)
+
+    @unittest.skipIf(os.environ.get("BIGCALC_SANITIZED") == "1",
+                     "the sanitizers need more address space than any limit here allows")
+    def test_memory_running_out_at_start_up(self):
+        """Limits from too small to load the program up to enough for a whole run. On the way
+        the program runs out of memory while it sets itself up; it must say so, and at every
+        limit the terminal must be left as found."""
+        outcomes = set()
+        limit = 3 << 20
+        while limit < 64 << 20:
+            self.term = t = Terminal(typed_ahead=b"1\r1\rxy", address_space=limit)
+            status = t.wait(timeout=20)
+            with self.subTest(limit=limit):
+                self.assertEqual(t.settings(), t.settings_at_start)
+                if status == 1:
+                    self.assertTrue(t.seen.endswith(b"bigcalc: out of memory\r\n"), t.seen)
+                else:
+                    # 127: too little even to load; SIGABRT: too little to raise the error.
+                    self.assertIn(status, (0, 127, -signal.SIGABRT), t.seen)
+            t.close()
+            outcomes.add(status)
+            if status == 0:
+                break
+            limit += 32 << 10
+        self.assertIn(0, outcomes)
+        self.assertIn(1, outcomes, "never ran out of memory while starting")
 
 
 def run_piped(keys, stdout=subprocess.PIPE, timeout=60):
@@ -211,6 +300,40 @@ class ThroughPipes(unittest.TestCase):
         self.assertEqual(run.returncode, 1)
         self.assertRegex(run.stderr.decode(),
                          r"^bigcalc: cannot write standard output: No space left on device\n$")
+
+    def test_a_read_that_fails_is_an_error(self):
+        directory = os.open("/", os.O_RDONLY)
+        try:
+            run = subprocess.run([BIGCALC], stdin=directory, capture_output=True,
+                                 start_new_session=True, timeout=30)
+        finally:
+            os.close(directory)
+        self.assertEqual(run.stdout, BANNER)
+        self.assertEqual(run.stderr, b"bigcalc: cannot read standard input: Is a directory\n")
+        self.assertEqual(run.returncode, 1)
+
+    def test_a_closed_standard_output_is_an_error(self):
+        # With a terminal to echo to, which must not take standard output's place.
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+
+        def own_terminal_and_close_output():
+            fcntl.ioctl(2, termios.TIOCSCTTY, 0)
+            os.close(1)
+
+        process = subprocess.Popen([BIGCALC], stdin=subprocess.PIPE, stderr=slave,
+                                   start_new_session=True,
+                                   preexec_fn=own_terminal_and_close_output)
+        process.communicate(b"12\r34\rxy", timeout=30)
+        screen = b""
+        while select.select([master], [], [], 0.2)[0]:
+            screen += os.read(master, 65536)
+        self.assertEqual(process.returncode, 1)
+        self.assertNotIn(b"Welcome", screen)
+        self.assertTrue(
+            screen.endswith(b"bigcalc: cannot write standard output: Bad file descriptor\r\n"),
+            screen)
 
     def test_a_closed_output_pipe_ends_the_program(self):
         process = subprocess.Popen([BIGCALC], stdin=subprocess.PIPE, stdout=subprocess.PIPE,

@@ -39,8 +39,11 @@ class Shell:
     """An interactive bash in a tmux session of its own, with line editing off so that the
     terminal settings seen at its prompt are its own, not a line editor's."""
 
+    started = 0
+
     def __init__(self):
-        self.socket = f"bigcalc-test-{os.getpid()}"
+        Shell.started += 1
+        self.socket = f"bigcalc-test-{os.getpid()}-{Shell.started}"
         self.tmux("new-session", "-d", "-x", "120", "-y", "40",
                   "env PS1='$ ' bash --norc --noprofile --noediting -i")
         self.tty = self.tmux("display-message", "-p", "#{pane_tty}").strip()
@@ -68,6 +71,14 @@ class Shell:
                 return value
             time.sleep(0.05)
         raise AssertionError(f"gave up waiting; the screen shows:\n{self.screen()}")
+
+    def child_pid(self):
+        """The process the shell is running in the foreground or background: its one child."""
+        shell_pid = self.tmux("display-message", "-p", "#{pane_pid}").strip()
+        children = subprocess.run(["pgrep", "-P", shell_pid], capture_output=True,
+                                  text=True).stdout.split()
+        assert len(children) == 1, children
+        return int(children[0])
 
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
@@ -103,6 +114,28 @@ class JobControl(unittest.TestCase):
         shell.type("echo status=$?", "Enter")
         shell.wait_for(lambda s: "status=0" in s)
         self.assertEqual(shell.settings(), at_prompt, "not given back at the end")
+
+    def test_stopped_by_sigstop_and_resumed(self):
+        shell = Shell()
+        self.addCleanup(shell.close)
+        at_prompt = shell.settings()
+        shell.type(os.path.abspath(BIGCALC), "Enter")
+        shell.wait_for(lambda s: "Enter Number A :" in s)
+        shell.type("12")
+        shell.wait_for(lambda s: "Enter Number A :12" in s)
+        # A stop the program cannot see coming; the shell sets the terminal up for itself.
+        os.kill(shell.child_pid(), signal.SIGSTOP)
+        shell.wait_for(lambda s: "Stopped" in s)
+        self.assertEqual(shell.settings(), at_prompt)
+        shell.type("fg", "Enter")
+        shell.wait_for(lambda s: s != at_prompt, what="settings")
+        shell.type("3", "Enter")
+        shell.wait_for(lambda s: "Enter Number B :" in s)
+        shell.type("45", "Enter")
+        shell.wait_for(lambda s: "====> 5535" in s)
+        shell.type("xy")
+        shell.wait_for(lambda s: s.rstrip().endswith("168$"))
+        self.assertEqual(shell.settings(), at_prompt)
 
 
 class SignalsDuringAProduct(unittest.TestCase):
