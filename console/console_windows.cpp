@@ -2,6 +2,8 @@
 // needs, special keys included.
 #include <conio.h>
 
+#include <cstdio>
+
 #include "console.h"
 
 namespace console {
@@ -10,7 +12,12 @@ namespace {
 
 class runtime_keyboard final : public keyboard {
  public:
-  int read_key() override { return _getch() & 0xFF; }
+  int read_key() override {
+    // With no console to read (a detached program, or one whose input was never a console) the
+    // runtime answers EOF every time: that is the end of the keys, not a key.
+    const int key = _getch();
+    return key == EOF ? end_of_input : key & 0xFF;
+  }
   void echo(char c) override { _putch(static_cast<unsigned char>(c)); }
 };
 

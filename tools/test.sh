@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a plain build (with the valgrind run and the install
-# check), the Windows cross-build, each fuzz target
-# over its corpus and for FUZZ_SECONDS (60 by default) more, then the tests again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# check), the Windows cross-build with its tests under wine, the packages for both systems, each
+# fuzz target over its corpus and for FUZZ_SECONDS (60 by default) more, then the tests again
+# built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,11 +16,16 @@ cmake -S . -B build -DBUILD_TESTING=ON
 cmake --build build -j "$(nproc)"
 ctest --test-dir build --output-on-failure -j 2
 
-echo "== windows cross-build"
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release
-cmake --build build-windows -j "$(nproc)"
-test -f build-windows/bigcalc.exe
+echo "== windows cross-build, tested under wine"
+cmake -S . -B build-windows-test -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+cmake --build build-windows-test -j "$(nproc)"
+ctest --test-dir build-windows-test --output-on-failure -j 2
+
+echo "== packages"
+tools/package.sh
+WINEPREFIX="$PWD/build-windows-test/wineprefix" WINEDEBUG=-all BIGCALC_PACKAGES=out \
+  python3 -m unittest discover -v -s tests/system -p test_packages.py
 
 echo "== fuzzing"
 CXX=clang++ cmake -S . -B build-fuzz -DBIGCALC_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo

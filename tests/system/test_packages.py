@@ -1,0 +1,95 @@
+"""The packages as a user gets them, from BIGCALC_PACKAGES (the directory tools/package.sh fills):
+each unpacked into a fresh root and what it holds run. The zip's program runs under wine, with
+WINEPREFIX, a prefix of the test's own, already set up."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+import zipfile
+
+from test_wine import WineConsole
+
+PACKAGES = os.environ.get("BIGCALC_PACKAGES", "out")
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def project_version():
+    with open(os.path.join(HERE, "..", "..", "CMakeLists.txt")) as f:
+        return re.search(r"project\(bigcalc VERSION ([0-9.]+)", f.read()).group(1)
+
+
+class DebianPackage(unittest.TestCase):
+    def setUp(self):
+        self.deb = os.path.join(PACKAGES, f"bigcalc_{project_version()}_amd64.deb")
+
+    def field(self, name):
+        return subprocess.run(["dpkg-deb", "-f", self.deb, name], check=True,
+                              capture_output=True, text=True).stdout.strip()
+
+    def test_control_fields(self):
+        self.assertEqual(self.field("Package"), "bigcalc")
+        self.assertEqual(self.field("Version"), project_version())
+        self.assertEqual(self.field("Architecture"), "amd64")
+        self.assertEqual(self.field("Section"), "math")
+        self.assertRegex(self.field("Maintainer"), r"^.+ <[^@ ]+@[^@ ]+>$")
+        self.assertTrue(self.field("Description").startswith(
+            "multiply and add two whole numbers of any length\n "))
+        # Computed from the program's own needs, each with a version.
+        depends = self.field("Depends")
+        for library in ("libc6", "libstdc++6"):
+            self.assertRegex(depends, rf"(^|, ){re.escape(library)} \(>= [^)]+\)")
+
+    def test_unpacked_program_and_manual_page(self):
+        with tempfile.TemporaryDirectory() as root:
+            subprocess.run(["dpkg-deb", "-x", self.deb, root], check=True)
+            run = subprocess.run([os.path.join(root, "usr/bin/bigcalc")], input=b"12\r34\r",
+                                 capture_output=True, start_new_session=True, timeout=30)
+            self.assertEqual((run.returncode, run.stderr), (0, b""))
+            self.assertTrue(run.stdout.endswith(b"====> 408a+b = 46"), run.stdout)
+            with open(os.path.join(root, "usr/share/man/man1/bigcalc.1")) as page:
+                self.assertIn(".TH BIGCALC 1", page.read())
+
+
+class WindowsZip(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.root)
+        name = f"bigcalc-{project_version()}-win64"
+        with zipfile.ZipFile(os.path.join(PACKAGES, name + ".zip")) as z:
+            z.extractall(self.root)
+        self.folder = os.path.join(self.root, name)
+
+    def test_holds_the_program_and_a_guide_with_windows_line_ends(self):
+        self.assertEqual(sorted(os.listdir(self.folder)), ["README.txt", "bigcalc.exe"])
+        with open(os.path.join(self.folder, "README.txt"), "rb") as f:
+            guide = f.read()
+        self.assertIn(project_version().encode(), guide.splitlines()[0])
+        self.assertEqual(guide.count(b"\n"), guide.count(b"\r\n"))
+        self.assertGreater(guide.count(b"\r\n"), 10)
+
+    def test_the_program_needs_only_what_windows_has(self):
+        dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p",
+                               os.path.join(self.folder, "bigcalc.exe")],
+                              check=True, capture_output=True, text=True).stdout
+        dlls = sorted(set(re.findall(r"DLL Name: (\S+)", dump)))
+        self.assertEqual([d for d in dlls if d.lower() not in ("kernel32.dll", "msvcrt.dll")],
+                         [])
+
+    def test_the_program_runs_under_wine(self):
+        console = WineConsole(os.path.join(self.folder, "bigcalc.exe"))
+        self.addCleanup(console.close)
+        console.wait_for("Enter Number A :")
+        console.type("12", "Enter")
+        console.wait_for("Enter Number B :")
+        console.type("34", "Enter")
+        console.wait_for("====> 408")
+        console.type("xy")
+        screen = console.wait_for("ended-with-0")
+        self.assertIn("{A*B} ====> 408a+b = 46", screen)
+
+
+if __name__ == "__main__":
+    unittest.main()
