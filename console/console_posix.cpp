@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstddef>
 
-#include "console.h"
+#include "key_reader.h"
 
 namespace console {
 

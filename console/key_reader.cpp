@@ -1,6 +1,6 @@
 #include <cassert>
 
-#include "console.h"
+#include "key_reader.h"
 
 namespace console {
 

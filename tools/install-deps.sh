@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make python3 libgtest-dev libgmock-dev libgmp-dev valgrind clang-format clang
-  libclang-rt-14-dev tmux libbenchmark-dev g++-mingw-w64-x86-64-posix googletest wine wine64
+  libclang-rt-14-dev tmux procps libbenchmark-dev g++-mingw-w64-x86-64-posix googletest wine wine64
   dpkg-dev unzip groff-base time)
 missing=()
 for p in "${packages[@]}"; do

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "key_reader.h"
 
 class memory_keyboard final : public console::keyboard {
  public:
