@@ -159,16 +159,11 @@ class descriptor_source final : public byte_source {
       if (timeout_ms >= 0 && !wait_readable(timeout_ms)) {
         return timed_out;
       }
-      const ssize_t got = read(fd_, buffer_, sizeof buffer_);
-      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!fill(false) && timeout_ms < 0) {
         // A descriptor left non-blocking by someone else: wait here instead. Its flags are
         // shared with the shell, so they stay as they are.
-        if (timeout_ms < 0) {
-          wait_readable(-1);
-        }
-        continue;
+        wait_readable(-1);
       }
-      take_read(got, false);
     }
     return buffer_[next_++];
   }
@@ -180,11 +175,7 @@ class descriptor_source final : public byte_source {
   // `enter_became_line_feed`: those line feeds are Enter.
   void read_typed_ahead(bool enter_became_line_feed) {
     if (next_ == filled_ && state_ == open && wait_readable(0)) {
-      const ssize_t got = read(fd_, buffer_, sizeof buffer_);
-      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        return;
-      }
-      take_read(got, enter_became_line_feed);
+      fill(enter_became_line_feed);
     }
   }
 
@@ -203,17 +194,22 @@ class descriptor_source final : public byte_source {
     }
   }
 
-  void take_read(ssize_t got, bool enter_became_line_feed) {
+  // One read into the empty buffer. False when the descriptor is non-blocking and had nothing.
+  bool fill(bool enter_became_line_feed) {
+    const ssize_t got = read(fd_, buffer_, sizeof buffer_);
     if (got < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        return false;
+      }
       if (errno != EINTR) {
         state_ = failed;
         error_ = errno;
       }
-      return;
+      return true;
     }
     if (got == 0) {
       state_ = ended;  // end of file, or a terminal that has gone away
-      return;
+      return true;
     }
     next_ = 0;
     filled_ = static_cast<std::size_t>(got);
@@ -224,6 +220,7 @@ class descriptor_source final : public byte_source {
         }
       }
     }
+    return true;
   }
 
   int fd_;
@@ -236,7 +233,7 @@ class descriptor_source final : public byte_source {
 
 class terminal_keyboard final : public keyboard {
  public:
-  explicit terminal_keyboard(bool is_terminal) : keys_(bytes_, is_terminal) {}
+  explicit terminal_keyboard(bool is_terminal) : keys_(bytes, is_terminal) {}
 
   int read_key() override { return keys_.read_key(); }
   int input_error() const override { return keys_.input_error(); }
@@ -249,9 +246,11 @@ class terminal_keyboard final : public keyboard {
     }
   }
 
-  descriptor_source bytes_{STDIN_FILENO};
-  key_reader keys_;
+  descriptor_source bytes{STDIN_FILENO};
   int echo_fd = -1;
+
+ private:
+  key_reader keys_;
 };
 
 terminal_keyboard* the_keyboard = nullptr;
@@ -305,7 +304,7 @@ session::session() {
   keys_mode_wanted = 1;
   take_terminal();
   const tcflag_t found = original_settings.c_iflag;
-  the_keyboard->bytes_.read_typed_ahead((found & ICRNL) != 0 && (found & IGNCR) == 0);
+  the_keyboard->bytes.read_typed_ahead((found & ICRNL) != 0 && (found & IGNCR) == 0);
 }
 
 session::~session() {

@@ -86,7 +86,8 @@ class Shell:
 
 @unittest.skipUnless(shutil.which("tmux"), "needs tmux")
 class JobControl(unittest.TestCase):
-    def test_suspend_and_resume_in_the_middle_of_a_number(self):
+    def start_and_type_12(self):
+        """A shell running the program, with 12 typed for A; and the shell's own settings."""
         shell = Shell()
         self.addCleanup(shell.close)
         at_prompt = shell.settings()
@@ -95,18 +96,27 @@ class JobControl(unittest.TestCase):
         self.assertNotEqual(shell.settings(), at_prompt)
         shell.type("12")
         shell.wait_for(lambda s: "Enter Number A :12" in s)
-        shell.type("C-z")
-        shell.wait_for(lambda s: "Stopped" in s)
-        self.assertEqual(shell.settings(), at_prompt, "not given back on Ctrl-Z")
-        # Without a line editor the shell shows what is typed only if the terminal echoes it.
-        shell.type("echo shell-echo-works", "Enter")
-        shell.wait_for(lambda s: "$ echo shell-echo-works\nshell-echo-works\n" in s)
+        return shell, at_prompt
+
+    @staticmethod
+    def resume_and_multiply_by_45(shell, at_prompt):
+        """`fg` brings the stopped program back: 3 completes A as 123, then B is 45."""
         shell.type("fg", "Enter")
         shell.wait_for(lambda s: s != at_prompt, what="settings")
         shell.type("3", "Enter")
         shell.wait_for(lambda s: "Enter Number B :" in s)  # the screen drops trailing spaces
         shell.type("45", "Enter")
         shell.wait_for(lambda s: "====> 5535" in s)
+
+    def test_suspend_and_resume_in_the_middle_of_a_number(self):
+        shell, at_prompt = self.start_and_type_12()
+        shell.type("C-z")
+        shell.wait_for(lambda s: "Stopped" in s)
+        self.assertEqual(shell.settings(), at_prompt, "not given back on Ctrl-Z")
+        # Without a line editor the shell shows what is typed only if the terminal echoes it.
+        shell.type("echo shell-echo-works", "Enter")
+        shell.wait_for(lambda s: "$ echo shell-echo-works\nshell-echo-works\n" in s)
+        self.resume_and_multiply_by_45(shell, at_prompt)
         shell.type("x")
         shell.wait_for(lambda s: "a+b = 168" in s)
         shell.type("y")
@@ -116,23 +126,12 @@ class JobControl(unittest.TestCase):
         self.assertEqual(shell.settings(), at_prompt, "not given back at the end")
 
     def test_stopped_by_sigstop_and_resumed(self):
-        shell = Shell()
-        self.addCleanup(shell.close)
-        at_prompt = shell.settings()
-        shell.type(os.path.abspath(BIGCALC), "Enter")
-        shell.wait_for(lambda s: "Enter Number A :" in s)
-        shell.type("12")
-        shell.wait_for(lambda s: "Enter Number A :12" in s)
+        shell, at_prompt = self.start_and_type_12()
         # A stop the program cannot see coming; the shell sets the terminal up for itself.
         os.kill(shell.child_pid(), signal.SIGSTOP)
         shell.wait_for(lambda s: "Stopped" in s)
         self.assertEqual(shell.settings(), at_prompt)
-        shell.type("fg", "Enter")
-        shell.wait_for(lambda s: s != at_prompt, what="settings")
-        shell.type("3", "Enter")
-        shell.wait_for(lambda s: "Enter Number B :" in s)
-        shell.type("45", "Enter")
-        shell.wait_for(lambda s: "====> 5535" in s)
+        self.resume_and_multiply_by_45(shell, at_prompt)
         shell.type("xy")
         shell.wait_for(lambda s: s.rstrip().endswith("168$"))
         self.assertEqual(shell.settings(), at_prompt)
