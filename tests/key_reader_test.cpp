@@ -52,7 +52,8 @@ struct key_case {
   std::vector<int> codes;
 };
 
-TEST(KeyReader, TurnsTerminalSequencesIntoPcKeyCodes) {
+// Each key is followed at once by a 5, which must come through as the digit it is.
+TEST(KeyReader, ReadsEachKeyATerminalSendsAndNothingPastIt) {
   const key_case cases[] = {
       {"Up", "\x1b[A", {224, 72}},
       {"Down, application mode", "\x1bOB", {224, 80}},
@@ -67,68 +68,102 @@ TEST(KeyReader, TurnsTerminalSequencesIntoPcKeyCodes) {
       {"Page Up", "\x1b[5~", {224, 73}},
       {"Page Down", "\x1b[6~", {224, 81}},
       {"F1", "\x1bOP", {0, 59}},
-      {"F1, Linux console", "\x1b[[A", {0, 59}},
       {"F5", "\x1b[15~", {0, 63}},
       {"F10", "\x1b[21~", {0, 68}},
       {"F11", "\x1b[23~", {224, 133}},
       {"F12", "\x1b[24~", {224, 134}},
-      {"Shift+F1", "\x1b[1;2P", {0, 84}},
-      {"Ctrl+F5", "\x1b[15;5~", {0, 98}},
-      {"Alt+F12", "\x1b[24;3~", {224, 140}},
-      {"Ctrl+Left", "\x1b[1;5D", {224, 115}},
-      {"Ctrl+Right", "\x1b[1;5C", {224, 116}},
-      {"Shift+Up", "\x1b[1;2A", {224, 72}},
-      {"Alt+Delete", "\x1b[3;3~", {224, 163}},
-      {"Alt+Up, as Esc first", "\x1b\x1b[A", {224, 152}},
+      {"Shift+F1, xterm", "\x1b[1;2P", {0, 84}},
+      {"Ctrl+F5, xterm", "\x1b[15;5~", {0, 98}},
+      {"Alt+F12, xterm", "\x1b[24;3~", {224, 140}},
+      {"Ctrl+Left, xterm", "\x1b[1;5D", {224, 115}},
+      {"Shift+Up, xterm", "\x1b[1;2A", {224, 72}},
+      {"Alt+Delete, xterm", "\x1b[3;3~", {224, 163}},
+      {"Shift+F1, old xterm", "\x1bO2P", {0, 84}},
       {"Shift+Tab", "\x1b[Z", {0, 15}},
-      {"Alt+5",
-       "\x1b"
-       "5",
-       {0, 124}},
-      {"Alt+0",
-       "\x1b"
-       "0",
-       {0, 129}},
-      {"Alt+letter", "\x1bx", {0, 0}},
-      {"an unknown sequence", "\x1b[200~", {0, 0}},
+      {"Alt+Up, as Esc first (rxvt)", "\x1b\x1b[A", {224, 152}},
+      {"Shift+Up, rxvt", "\x1b[a", {224, 72}},
+      {"Ctrl+Up, rxvt", "\x1bOa", {224, 141}},
+      {"Shift+Delete, rxvt", "\x1b[3$", {224, 83}},
+      {"Shift+Home, rxvt", "\x1b[7$", {224, 71}},
+      {"Shift+End, rxvt", "\x1b[8$", {224, 79}},
+      {"Shift+Page Up, rxvt", "\x1b[5$", {224, 73}},
+      {"Shift+F11, rxvt", "\x1b[23$", {224, 135}},
+      {"Ctrl+Delete, rxvt", "\x1b[3^", {224, 147}},
+      {"Ctrl+Shift+F1, rxvt", "\x1b[11@", {0, 94}},
+      {"Shift+F1, VTE", "\x1bO1;2P", {0, 84}},
+      {"Ctrl+F4, VTE", "\x1bO1;5S", {0, 97}},
+      {"Ctrl+Up, mlterm", "\x1bO1;5A", {224, 141}},
+      {"F1, Linux console", "\x1b[[A", {0, 59}},
+      {"F5, Linux console", "\x1b[[E", {0, 63}},
+      {"Esc [ [ alone, SCO", "\x1b[[", {0, 0}},
       {"keypad 1, application mode", "\x1bOq", {0, 0}},
-      {"keypad Enter, application mode", "\x1bOM", {0, 0}},
-      {"a lone Esc at the end", "\x1b", {27}},
+      {"keypad Enter, application mode", "\x1bOM", {13}},
+      {"Alt+letter", "\x1bx", {0, 0}},
+      {"Alt+5", "\x1b\x35", {0, 124}},
+      {"Alt+0", "\x1b\x30", {0, 129}},
+      {"an unknown sequence", "\x1b[200~", {0, 0}},
+      {"a sequence with an intermediate byte", "\x1b[1 q", {0, 0}},
+      {"old-style mouse report", "\x1b[M 45", {}},
+      {"SGR mouse press", "\x1b[<0;12;5M", {}},
+      {"SGR mouse release", "\x1b[<0;12;5m", {}},
+      {"device attributes reply", "\x1b[?64;1;2c", {}},
+      {"mode report", "\x1b[?1;2$y", {}},
+      {"version reply, xterm", "\x1bP>|xterm(389)\x1b\\", {}},
+      {"colour reply ended by BEL", "\x1b]11;rgb:0000/0000/0000\a", {}},
+      {"colour reply ended by ST", "\x1b]11;rgb:1111/2222/3333\x1b\\", {}},
+      {"application program command", "\x1b_G12;OK\x1b\\", {}},
+      {"a string cancelled", "\x1b]2;12\x18", {}},
+      {"Enter inside a sequence ends it", "\x1b[1\r", {0, 0, 13}},
+      {"CAN inside a sequence cancels it", "\x1b[1;5\x18", {0, 0}},
+      {"Esc inside a sequence starts the next", "\x1b[1\x1b[B", {0, 0, 224, 80}},
   };
   for (const key_case& c : cases) {
-    EXPECT_EQ(codes_of(script_of(c.bytes), true), c.codes) << c.key;
+    std::vector<int> expected = c.codes;
+    expected.push_back('5');
+    EXPECT_EQ(codes_of(script_of(c.bytes + "5"), true), expected) << c.key;
   }
 }
 
 TEST(KeyReader, TellsALoneEscFromASequenceByTheGapAfterIt) {
   EXPECT_EQ(codes_of({27, pause, '5'}, true), (std::vector<int>{27, '5'}));
   EXPECT_EQ(codes_of({27, pause, 27, pause}, true), (std::vector<int>{27, 27}));
+  EXPECT_EQ(codes_of(script_of("\x1b"), true), (std::vector<int>{27}));
   // Cut short after its start: still one special key, and what comes after is read afresh.
   EXPECT_EQ(codes_of({27, '[', pause, '5'}, true), (std::vector<int>{0, 0, '5'}));
   EXPECT_EQ(codes_of({27, '[', '1', ';', pause, '5'}, true), (std::vector<int>{0, 0, '5'}));
+  // Esc [ M with no report after it is a key (SCO's F1), not the start of one.
+  EXPECT_EQ(codes_of({27, '[', 'M', pause, '5'}, true), (std::vector<int>{0, 0, '5'}));
   // Esc pressed, then Alt with a key at once.
   EXPECT_EQ(codes_of(script_of("\x1b\x1bx"), true), (std::vector<int>{27, 0, 0}));
+  // A control string that never ends is given up at the first gap; Alt+] alone is a key.
+  EXPECT_EQ(codes_of({27, ']', '1', '1', pause, '5'}, true), (std::vector<int>{'5'}));
+  EXPECT_EQ(codes_of({27, ']', pause, '5'}, true), (std::vector<int>{0, 0, '5'}));
 }
 
-TEST(KeyReader, NeverMakesADigitOrEnterFromAnEscapeSequence) {
-  // Every three bytes after an Esc, drawn from the bytes that sequences are made of.
-  const std::string alphabet = "\x1b[O;0123456789~ABCDHFPQRSZabcdpqM$^@j\r";
-  std::vector<int> script;
-  for (const char b1 : alphabet) {
-    for (const char b2 : alphabet) {
-      for (const char b3 : alphabet) {
-        script = {27, static_cast<unsigned char>(b1), static_cast<unsigned char>(b2),
-                  static_cast<unsigned char>(b3)};
-        scripted_source source(script);
-        console::key_reader keys(source, true);
-        const int first = keys.read_key();
-        if (first == 27) {
-          continue;  // the Esc key itself, and whatever follows is read afresh
+// Every control sequence and SS3 of the grammar's shape with up to two parameter bytes: none
+// may give a digit, and only the keypad's Enter may give Enter.
+TEST(KeyReader, NeverMakesADigitOrEnterFromAWellFormedSequence) {
+  std::string parameters = "0123456789:;<=>?";
+  for (const char intro : std::string("[O")) {
+    for (int p1 = -1; p1 < static_cast<int>(parameters.size()); ++p1) {
+      for (int p2 = -1; p2 < static_cast<int>(parameters.size()); ++p2) {
+        for (int final = 0x40; final <= 0x7E; ++final) {
+          std::string bytes = {'\x1b', intro};
+          for (const int p : {p1, p2}) {
+            if (p >= 0) {
+              bytes += parameters[p];
+            }
+          }
+          if (intro == '[' && bytes.size() == 2 && (final == '[' || final == 'M')) {
+            continue;  // the Linux console's keys and old mouse reports take more bytes
+          }
+          bytes += static_cast<char>(final);
+          for (const int code : codes_of(script_of(bytes), true)) {
+            const bool keypad_enter = intro == 'O' && final == 'M' && code == 13;
+            ASSERT_FALSE((code >= '0' && code <= '9') || (code == 13 && !keypad_enter))
+                << "from " << bytes.substr(1) << " came " << code;
+          }
         }
-        ASSERT_TRUE(first == 0 || first == 224) << "after Esc " << b1 << b2 << b3;
-        const int second = keys.read_key();
-        ASSERT_FALSE(second == 13 || (second >= '0' && second <= '9'))
-            << "after Esc " << b1 << b2 << b3 << " came " << second;
       }
     }
   }
