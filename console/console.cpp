@@ -24,4 +24,14 @@ void echo(char c) {
   }
 }
 
+void flush_echo() {
+  if (attached != nullptr) {
+    attached->flush_echo();
+  }
+}
+
+bool key_waiting() {
+  return attached != nullptr && attached->key_waiting();
+}
+
 }  // namespace console

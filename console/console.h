@@ -8,6 +8,8 @@
 #ifndef BIGCALC_CONSOLE_H
 #define BIGCALC_CONSOLE_H
 
+#include <string>
+
 namespace console {
 
 inline constexpr int end_of_input = -1;
@@ -17,7 +19,18 @@ inline constexpr int input_failed = -3;
 int read_key();
 // Why reading failed (an errno value) once read_key() has returned input_failed; 0 before.
 int input_error();
+// Shows one character on the user's terminal. It may be held back while more keys are already
+// waiting, but is shown before read_key() waits for one, and by flush_echo().
 void echo(char c);
+// Shows every echo held back, at once: before writing to standard output, which may be the
+// same terminal.
+void flush_echo();
+// True when read_key() has a key in hand and will not wait: output meant to be seen before the
+// next wait may then be held back.
+bool key_waiting();
+// Why writing standard output failed, once a write through std::cout under a session has
+// failed; empty otherwise.
+std::string output_failure();
 
 // Where read_key() and echo() go.
 class keyboard {
@@ -26,16 +39,19 @@ class keyboard {
   virtual int read_key() = 0;
   virtual void echo(char c) = 0;
   virtual int input_error() const { return 0; }
+  virtual void flush_echo() {}
+  virtual bool key_waiting() const { return false; }
 };
 
 // Routes read_key() and echo() to `k` (which must outlive its use), or to nothing when null:
 // then read_key() reports end_of_input and echo() drops the character.
 void attach(keyboard* k);
 
-// The process's own console, for the lifetime of the object. On a POSIX terminal: keys come
-// from standard input, switched to deliver each key at once without echo (given back as it was
-// found on every way out, including the signals that end or suspend the program); the echo goes
-// to the controlling terminal, or nowhere when there is none.
+// The process's own console, for the lifetime of the object. std::cout writes standard output
+// in full (see output.h). On a POSIX terminal: keys come from standard input, switched to deliver
+// each key at once without echo (given back as it was found on every way out, including the
+// signals that end or suspend the program); the echo goes to the terminal on standard input, or
+// with input from elsewhere to the controlling terminal, or nowhere when there is none.
 class session {
  public:
   session();

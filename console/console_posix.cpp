@@ -7,15 +7,18 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <iostream>
 
 #include "key_reader.h"
+#include "output.h"
 
 namespace console {
 
 namespace {
 
-// The terminal's settings as found, and the ones the program runs with. Signal handlers read
-// them, so they live here rather than in the session.
+// The terminal's settings as found (or as the user left them while the program was stopped),
+// and the ones the program runs with. Signal handlers read and renew them, so they live here
+// rather than in the session.
 struct termios original_settings;
 struct termios key_settings;
 // The program runs in its key mode: from the switch at the start to the give-back at the end,
@@ -23,6 +26,48 @@ struct termios key_settings;
 volatile std::sig_atomic_t keys_mode_wanted = 0;
 volatile std::sig_atomic_t keys_mode_on = 0;
 volatile std::sig_atomic_t continued_count = 0;
+// Standard input is the controlling terminal, so job control and the terminal's own signal keys
+// reach the program.
+volatile std::sig_atomic_t controlling = 0;
+// Each time the key mode is taken again after a stop, and whether the line mode that was on
+// until then turned Enter into a line feed: the bytes waiting then were typed in that mode.
+volatile std::sig_atomic_t retaken_count = 0;
+volatile std::sig_atomic_t line_feed_was_enter = 0;
+
+bool same_settings(const struct termios& a, const struct termios& b) {
+  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
+      a.c_lflag != b.c_lflag) {
+    return false;
+  }
+  for (std::size_t i = 0; i < NCCS; ++i) {
+    if (a.c_cc[i] != b.c_cc[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The key mode, made from the settings the user has: only what the program needs differs.
+void make_key_settings() {
+  key_settings = original_settings;
+  // Each key as it is pressed, not a line at a time; and no echo by the terminal, since the
+  // program echoes only the keys it accepts. IEXTEN off makes Ctrl-V and Ctrl-O plain keys.
+  key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  // Enter must arrive as carriage return (13) and Ctrl-J as line feed (10), untranslated.
+  key_settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+  // A read returns as soon as one byte is there, however long that takes.
+  key_settings.c_cc[VMIN] = 1;
+  key_settings.c_cc[VTIME] = 0;
+  // ISIG stays on, so Ctrl-C and Ctrl-Z act as everywhere else; OPOST stays on, so each "\n"
+  // written starts the next line at the left edge. On a terminal that is not the controlling
+  // one the terminal's signals go to another session: the program reads Ctrl-C and Ctrl-\ as
+  // bytes and acts on them itself (see descriptor_source).
+  if (controlling == 0) {
+    key_settings.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  }
+  const tcflag_t found = original_settings.c_iflag;
+  line_feed_was_enter = (found & ICRNL) != 0 && (found & IGNCR) == 0 ? 1 : 0;
+}
 
 // Async-signal-safe: only tcsetattr.
 void give_terminal_back() {
@@ -41,29 +86,46 @@ void take_terminal() {
 }
 
 bool in_foreground() {
-  return tcgetpgrp(STDIN_FILENO) == getpgrp();
+  return controlling == 0 || tcgetpgrp(STDIN_FILENO) == getpgrp();
 }
 
-// Every signal whose default action ends the process and that a program may catch: each must
-// give the terminal back on its way. SIGKILL cannot be caught; nothing can be done for it.
-constexpr int ending_signals[] = {
-    SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
-    SIGXCPU,   SIGXFSZ, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,
-#ifdef SIGVTALRM
-    SIGVTALRM,
+// The highest signal number the system has.
+int last_signal() {
+#if defined(SIGRTMAX)
+  return SIGRTMAX;
+#elif defined(NSIG)
+  return NSIG - 1;
+#else
+  return 64;  // sigaction refuses the numbers the system lacks
 #endif
-#ifdef SIGPROF
-    SIGPROF,
+}
+
+// Signals whose default action is not to end the process: ignored, stopping, or (SIGKILL,
+// SIGSTOP) out of reach. Every other signal the system has ends the program, and must give the
+// terminal back on its way.
+bool ends_the_process(int sig) {
+  switch (sig) {
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGURG:
+#ifdef SIGWINCH
+    case SIGWINCH:
 #endif
-#ifdef SIGTRAP
-    SIGTRAP,
-#endif
-#ifdef SIGSYS
-    SIGSYS,
-#endif
-};
-constexpr std::size_t ending_count = sizeof ending_signals / sizeof ending_signals[0];
-struct sigaction previous_actions[ending_count];
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGSTOP:
+    case SIGKILL:
+      return false;
+    default:
+      return true;
+  }
+}
+
+constexpr int signal_slots = 129;  // enough for any system's last signal number, plus one
+struct sigaction previous_actions[signal_slots];
+bool handled[signal_slots];
+sigset_t handled_set;  // the ending signals we handle, and SIGTSTP and SIGCONT
 struct sigaction previous_stop_action;
 struct sigaction previous_continue_action;
 
@@ -71,11 +133,7 @@ extern "C" void on_ending_signal(int sig) {
   give_terminal_back();
   // End the way the signal would have ended the program without us (a crash signal caused by
   // a fault raises itself again on return), so a shell sees why the program ended.
-  for (std::size_t i = 0; i < ending_count; ++i) {
-    if (ending_signals[i] == sig) {
-      sigaction(sig, &previous_actions[i], nullptr);
-    }
-  }
+  sigaction(sig, &previous_actions[sig], nullptr);
   raise(sig);  // blocked until this handler returns
 }
 
@@ -97,19 +155,31 @@ extern "C" void on_stop_signal(int sig) {
 }
 
 // However the program was stopped (Ctrl-Z, SIGSTOP, a background read or write), the shell has
-// since set the terminal up for itself. Take the key mode again once the program is back in the
-// foreground; in the background, the next read stops the program until `fg` brings it here.
+// since had the terminal. Take the key mode again once the program is back in the foreground;
+// in the background, the next read stops the program until `fg` brings it here.
 extern "C" void on_continue(int) {
   const int saved_errno = errno;
   continued_count = continued_count + 1;
   if (keys_mode_wanted != 0 && in_foreground()) {
+    // Settings that are not the key mode are the user's, made while the program was stopped
+    // (stty in the shell): those are the ones to give back at the end. A continue that never
+    // followed a stop finds the key mode still on, and changes nothing.
+    struct termios now;
+    const bool read_now = tcgetattr(STDIN_FILENO, &now) == 0;
+    const bool still_ours = read_now && same_settings(now, key_settings);
+    if (read_now && !still_ours) {
+      original_settings = now;
+      make_key_settings();
+    }
+    if (!still_ours) {
+      retaken_count = retaken_count + 1;
+    }
     take_terminal();
   }
   errno = saved_errno;
 }
 
 void install(int sig, void (*handler)(int), struct sigaction* previous) {
-  sigaction(sig, nullptr, previous);
   // Whoever started us asked for this signal to be ignored; keep it so. A continue comes
   // whether ignored or not, and the terminal must be taken again all the same.
   if (previous->sa_handler == SIG_IGN && sig != SIGCONT) {
@@ -117,9 +187,31 @@ void install(int sig, void (*handler)(int), struct sigaction* previous) {
   }
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  // One handler at a time: the continue handler renews the settings that the others give back.
+  action.sa_mask = handled_set;
   action.sa_flags = SA_RESTART;
   sigaction(sig, &action, nullptr);
+}
+
+// Every ending signal the system has; those the C library keeps for itself refuse sigaction.
+void install_ending_handlers() {
+  const int last = last_signal() < signal_slots ? last_signal() : signal_slots - 1;
+  sigemptyset(&handled_set);
+  sigaddset(&handled_set, SIGTSTP);
+  sigaddset(&handled_set, SIGCONT);
+  for (int sig = 1; sig <= last; ++sig) {
+    handled[sig] = ends_the_process(sig) && sigaction(sig, nullptr, &previous_actions[sig]) == 0;
+    if (handled[sig]) {
+      sigaddset(&handled_set, sig);
+    }
+  }
+  for (int sig = 1; sig <= last; ++sig) {
+    if (handled[sig]) {
+      install(sig, on_ending_signal, &previous_actions[sig]);
+    }
+  }
+  sigaction(SIGTSTP, nullptr, &previous_stop_action);
+  install(SIGTSTP, on_stop_signal, &previous_stop_action);
 }
 
 // A program started in the background (`bigcalc &`) would read the settings of whatever owns
@@ -146,42 +238,81 @@ void wait_for_foreground() {
   }
 }
 
+// The echo, gathered while more keys are already waiting and written in one go before the
+// program waits: a pasted number costs a write per block, not per digit.
+class echo_output {
+ public:
+  void add(char c) {
+    if (fd < 0) {
+      return;
+    }
+    if (used_ == sizeof held_) {
+      flush();
+    }
+    held_[used_++] = c;
+  }
+  // A failed echo is not worth ending the program for: the digits are taken all the same.
+  void flush() {
+    if (used_ > 0) {
+      write_all(fd, held_, used_);
+      used_ = 0;
+    }
+  }
+
+  int fd = -1;
+
+ private:
+  char held_[4096];
+  std::size_t used_ = 0;
+};
+
 // Standard input, read in blocks so that a pasted or piped number costs one call per block.
 class descriptor_source final : public byte_source {
  public:
-  explicit descriptor_source(int fd) : fd_(fd) {}
+  descriptor_source(int fd, echo_output& echo) : fd_(fd), echo_(echo) {}
 
   int read_byte(int timeout_ms) override {
     while (next_ == filled_) {
       if (state_ != open) {
         return state_ == ended ? end_of_input : input_failed;
       }
-      if (timeout_ms >= 0 && !wait_readable(timeout_ms)) {
+      echo_.flush();  // what has been typed shows before the wait
+      if (!wait_readable(timeout_ms)) {
         return timed_out;
       }
-      if (!fill(false) && timeout_ms < 0) {
-        // A descriptor left non-blocking by someone else: wait here instead. Its flags are
-        // shared with the shell, so they stay as they are.
-        wait_readable(-1);
-      }
+      // Bytes that arrived while a stop had the terminal in the shell's line mode are judged
+      // as bytes typed ahead of the start are.
+      const std::sig_atomic_t retaken = retaken_count;
+      fill(retaken != seen_retaken_ && line_feed_was_enter != 0);
+      seen_retaken_ = retaken;
     }
     return buffer_[next_++];
   }
 
   int error() const override { return error_; }
+  bool byte_waiting() const override { return next_ != filled_; }
 
   // Reads the bytes already waiting, without waiting for more. They were typed while the
   // terminal was still in its line mode, which turned Enter into a line feed when
   // `enter_became_line_feed`: those line feeds are Enter.
   void read_typed_ahead(bool enter_became_line_feed) {
+    seen_retaken_ = retaken_count;
     if (next_ == filled_ && state_ == open && wait_readable(0)) {
       fill(enter_became_line_feed);
     }
   }
 
+  // With the terminal's own signal keys off, these bytes end the program as those keys would.
+  void act_on_signal_keys(cc_t interrupt, cc_t quit) {
+    interrupt_ = interrupt;
+    quit_ = quit;
+    signal_keys_ = true;
+  }
+
  private:
   enum state { open, ended, failed };
 
+  // False when nothing came within timeout_ms. An error shows itself in the read that follows.
   bool wait_readable(int timeout_ms) {
     struct pollfd p {
       fd_, POLLIN, 0
@@ -189,43 +320,51 @@ class descriptor_source final : public byte_source {
     for (;;) {
       const int ready = poll(&p, 1, timeout_ms);
       if (ready >= 0 || errno != EINTR) {
-        return ready != 0;  // an error shows itself in the read that follows
+        return ready != 0;
       }
     }
   }
 
-  // One read into the empty buffer. False when the descriptor is non-blocking and had nothing.
-  bool fill(bool enter_became_line_feed) {
+  // One read into the empty buffer. Nothing happens when a descriptor left non-blocking by
+  // someone else had nothing after all: the caller waits again.
+  void fill(bool enter_became_line_feed) {
     const ssize_t got = read(fd_, buffer_, sizeof buffer_);
     if (got < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        return false;
-      }
-      if (errno != EINTR) {
+      if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
         state_ = failed;
         error_ = errno;
       }
-      return true;
+      return;
     }
     if (got == 0) {
       state_ = ended;  // end of file, or a terminal that has gone away
-      return true;
+      return;
     }
     next_ = 0;
     filled_ = static_cast<std::size_t>(got);
-    if (enter_became_line_feed) {
-      for (std::size_t i = 0; i < filled_; ++i) {
-        if (buffer_[i] == '\n') {
-          buffer_[i] = '\r';
+    for (std::size_t i = 0; i < filled_; ++i) {
+      if (enter_became_line_feed && buffer_[i] == '\n') {
+        buffer_[i] = '\r';
+      }
+      // As a terminal's line discipline does: at once, wherever in the input the key is.
+      if (signal_keys_ && buffer_[i] != _POSIX_VDISABLE) {
+        if (buffer_[i] == interrupt_) {
+          raise(SIGINT);
+        } else if (buffer_[i] == quit_) {
+          raise(SIGQUIT);
         }
       }
     }
-    return true;
   }
 
   int fd_;
+  echo_output& echo_;
   state state_ = open;
   int error_ = 0;
+  std::sig_atomic_t seen_retaken_ = 0;
+  bool signal_keys_ = false;
+  cc_t interrupt_ = 0;
+  cc_t quit_ = 0;
   unsigned char buffer_[65536];
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
@@ -237,30 +376,28 @@ class terminal_keyboard final : public keyboard {
 
   int read_key() override { return keys_.read_key(); }
   int input_error() const override { return keys_.input_error(); }
+  void echo(char c) override { echo_out.add(c); }
+  void flush_echo() override { echo_out.flush(); }
+  bool key_waiting() const override { return keys_.key_waiting(); }
 
-  void echo(char c) override {
-    if (echo_fd < 0) {
-      return;
-    }
-    while (write(echo_fd, &c, 1) < 0 && errno == EINTR) {
-    }
-  }
-
-  descriptor_source bytes{STDIN_FILENO};
-  int echo_fd = -1;
+  echo_output echo_out;
+  descriptor_source bytes{STDIN_FILENO, echo_out};
+  descriptor_buffer standard_output{STDOUT_FILENO};
 
  private:
   key_reader keys_;
 };
 
 terminal_keyboard* the_keyboard = nullptr;
+std::streambuf* previous_output = nullptr;
 bool handlers_installed = false;
 
-// The terminal for the echo, on a descriptor above the standard three: opened while one of those
+// A terminal for the echo, on a descriptor above the standard three: opened while one of those
 // is closed, it would otherwise take its place, and output meant for a closed standard output
-// would land on the screen as if written.
-int open_echo_terminal() {
-  const int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+// would land on the screen as if written. O_NOCTTY: a process without a controlling terminal
+// must not gain one by echoing.
+int open_echo_terminal(const char* name) {
+  const int fd = name != nullptr ? open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
   if (fd < 0 || fd > STDERR_FILENO) {
     return fd;
   }
@@ -273,38 +410,43 @@ int open_echo_terminal() {
 
 session::session() {
   // Everything that can fail for want of memory comes before the terminal is touched.
-  the_keyboard = new terminal_keyboard(isatty(STDIN_FILENO) != 0);
-  the_keyboard->echo_fd = open_echo_terminal();
+  const bool from_terminal = isatty(STDIN_FILENO) != 0;
+  the_keyboard = new terminal_keyboard(from_terminal);
+  previous_output = std::cout.rdbuf(&the_keyboard->standard_output);
+  // The keys are echoed where they are typed: on the terminal they come from, which need not be
+  // the controlling one (a program started by setsid has none), or else on the controlling
+  // terminal of a user piping the keys in.
+  controlling = from_terminal && tcgetpgrp(STDIN_FILENO) != -1 ? 1 : 0;
+  the_keyboard->echo_out.fd =
+      open_echo_terminal(from_terminal && controlling == 0 ? ttyname(STDIN_FILENO) : "/dev/tty");
   attach(the_keyboard);
-  if (isatty(STDIN_FILENO) == 0) {
+  if (!from_terminal) {
     return;
   }
-  install(SIGCONT, on_continue, &previous_continue_action);
-  wait_for_foreground();
+  if (controlling != 0) {
+    sigemptyset(&handled_set);
+    sigaction(SIGCONT, nullptr, &previous_continue_action);
+    install(SIGCONT, on_continue, &previous_continue_action);
+    wait_for_foreground();
+  }
   if (tcgetattr(STDIN_FILENO, &original_settings) != 0) {
-    sigaction(SIGCONT, &previous_continue_action, nullptr);
+    if (controlling != 0) {
+      sigaction(SIGCONT, &previous_continue_action, nullptr);
+    }
     return;
   }
-  key_settings = original_settings;
-  // Each key as it is pressed, not a line at a time; and no echo by the terminal, since the
-  // program echoes only the keys it accepts. IEXTEN off makes Ctrl-V and Ctrl-O plain keys.
-  key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  // Enter must arrive as carriage return (13) and Ctrl-J as line feed (10), untranslated.
-  key_settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-  // A read returns as soon as one byte is there, however long that takes.
-  key_settings.c_cc[VMIN] = 1;
-  key_settings.c_cc[VTIME] = 0;
-  // ISIG stays on, so Ctrl-C and Ctrl-Z act as everywhere else; OPOST stays on, so each "\n"
-  // written starts the next line at the left edge.
-  for (std::size_t i = 0; i < ending_count; ++i) {
-    install(ending_signals[i], on_ending_signal, &previous_actions[i]);
+  make_key_settings();
+  if (controlling == 0) {
+    the_keyboard->bytes.act_on_signal_keys(original_settings.c_cc[VINTR],
+                                           original_settings.c_cc[VQUIT]);
   }
-  install(SIGTSTP, on_stop_signal, &previous_stop_action);
+  install_ending_handlers();
+  // Installed afresh so that it, too, holds the other handlers off while it runs.
+  install(SIGCONT, on_continue, &previous_continue_action);
   handlers_installed = true;
   keys_mode_wanted = 1;
   take_terminal();
-  const tcflag_t found = original_settings.c_iflag;
-  the_keyboard->bytes.read_typed_ahead((found & ICRNL) != 0 && (found & IGNCR) == 0);
+  the_keyboard->bytes.read_typed_ahead(line_feed_was_enter != 0);
 }
 
 session::~session() {
@@ -312,19 +454,15 @@ session::~session() {
     // Held back until the handlers are the ones found at start, so that no signal in between
     // can find the terminal given back but the program's own handler still in place, or the
     // reverse.
-    sigset_t held;
     sigset_t previous_mask;
-    sigemptyset(&held);
-    for (const int sig : ending_signals) {
-      sigaddset(&held, sig);
-    }
-    sigaddset(&held, SIGTSTP);
-    sigaddset(&held, SIGCONT);
-    sigprocmask(SIG_BLOCK, &held, &previous_mask);
+    sigprocmask(SIG_BLOCK, &handled_set, &previous_mask);
     keys_mode_wanted = 0;
     give_terminal_back();
-    for (std::size_t i = 0; i < ending_count; ++i) {
-      sigaction(ending_signals[i], &previous_actions[i], nullptr);
+    for (int sig = 1; sig < signal_slots; ++sig) {
+      if (handled[sig]) {
+        sigaction(sig, &previous_actions[sig], nullptr);
+        handled[sig] = false;
+      }
     }
     sigaction(SIGTSTP, &previous_stop_action, nullptr);
     sigaction(SIGCONT, &previous_continue_action, nullptr);
@@ -332,11 +470,18 @@ session::~session() {
     sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
   }
   attach(nullptr);
-  if (the_keyboard->echo_fd >= 0) {
-    close(the_keyboard->echo_fd);
+  the_keyboard->echo_out.flush();
+  std::cout.flush();
+  std::cout.rdbuf(previous_output);
+  if (the_keyboard->echo_out.fd >= 0) {
+    close(the_keyboard->echo_out.fd);
   }
   delete the_keyboard;
   the_keyboard = nullptr;
+}
+
+std::string output_failure() {
+  return the_keyboard != nullptr ? the_keyboard->standard_output.failure() : std::string();
 }
 
 }  // namespace console

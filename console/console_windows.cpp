@@ -3,8 +3,10 @@
 #include <conio.h>
 
 #include <cstdio>
+#include <iostream>
 
 #include "console.h"
+#include "output.h"
 
 namespace console {
 
@@ -22,15 +24,27 @@ class runtime_keyboard final : public keyboard {
 };
 
 runtime_keyboard the_keyboard;
+descriptor_buffer* standard_output = nullptr;
+std::streambuf* previous_output = nullptr;
 
 }  // namespace
 
 session::session() {
+  standard_output = new descriptor_buffer(1);
+  previous_output = std::cout.rdbuf(standard_output);
   attach(&the_keyboard);
 }
 
 session::~session() {
   attach(nullptr);
+  std::cout.flush();
+  std::cout.rdbuf(previous_output);
+  delete standard_output;
+  standard_output = nullptr;
+}
+
+std::string output_failure() {
+  return standard_output != nullptr ? standard_output->failure() : std::string();
 }
 
 }  // namespace console

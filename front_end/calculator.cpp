@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include "console.h"
 #include "front_end.h"
@@ -23,7 +24,10 @@ bool flush_output() {
 
 int report_output_failure() {
   std::cerr << "bigcalc: cannot write standard output";
-  if (output_error != 0) {
+  const std::string reason = console::output_failure();
+  if (!reason.empty()) {
+    std::cerr << ": " << reason;
+  } else if (output_error != 0) {
     std::cerr << ": " << std::strerror(output_error);
   }
   std::cerr << '\n';
@@ -67,7 +71,8 @@ nodeptr* insert_num() {
   nodeptr* tail = nullptr;
   std::size_t count = 0;
   for (;;) {
-    if (!flush_output()) {
+    // While keys are already waiting (a paste, a pipe) nothing is written until they run out.
+    if (!console::key_waiting() && !flush_output()) {
       break;
     }
     const int key = console::read_key();
@@ -77,10 +82,15 @@ nodeptr* insert_num() {
     // Codes are judged as signed characters: 128 to 255 are negative and never digits.
     const int code = (key & 0xFF) >= 128 ? (key & 0xFF) - 256 : (key & 0xFF);
     if (code == '\r' && count != 0) {
+      // The echo and standard output may share a terminal: each shows in the order written.
+      console::flush_echo();
       std::cout << '\n';
       return head;
     }
     if (code >= '0' && code <= '9') {
+      if (count == 0 && !flush_output()) {
+        break;
+      }
       console::echo(static_cast<char>(code));
       tail = add_node(code - '0', &tail, 0, count);
       if (count == 0) {

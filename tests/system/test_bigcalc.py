@@ -9,7 +9,9 @@ import resource
 import select
 import signal
 import subprocess
+import tempfile
 import termios
+import threading
 import time
 import sys
 import unittest
@@ -37,10 +39,12 @@ class Terminal:
 
     `typed_ahead` is typed before the program starts, while the terminal is in its line mode;
     `nonblocking` starts it with the terminal's descriptor set non-blocking; `address_space`
-    limits its memory; `env` adds to its environment."""
+    limits its memory; `env` adds to its environment. With `controlling` false the program has
+    the terminal on its standard descriptors but no controlling terminal at all, as under
+    setsid."""
 
     def __init__(self, typed_ahead=b"", nonblocking=False, address_space=None, env=None,
-                 command=None):
+                 command=None, controlling=True):
         self.master, self.slave = os.openpty()
         self.settings_at_start = termios.tcgetattr(self.slave)
         self.seen = b""
@@ -48,7 +52,8 @@ class Terminal:
             os.write(self.master, typed_ahead)
 
         def become_terminal_owner():
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            if controlling:
+                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
             if nonblocking:
                 fcntl.fcntl(0, fcntl.F_SETFL, fcntl.fcntl(0, fcntl.F_GETFL) | os.O_NONBLOCK)
@@ -84,6 +89,24 @@ class Terminal:
             except OSError:  # the program has ended and closed its side
                 return False
         return bool(ready)
+
+    def type_and_read_slowly(self, keys, until):
+        """Types `keys` from another thread while reading the screen a little at a time, with
+        pauses, until it ends with `until`: the program outruns the reader, and a non-blocking
+        terminal fills up."""
+        typist = threading.Thread(target=self.type, args=(keys,))
+        typist.start()
+        deadline = time.monotonic() + 60
+        while not self.seen.endswith(until) and time.monotonic() < deadline:
+            ready, _, _ = select.select([self.master], [], [], 1.0)
+            if ready:
+                try:
+                    self.seen += os.read(self.master, 512)
+                except OSError:
+                    break
+                time.sleep(0.002)
+        typist.join()
+        return self.seen
 
     def quiet_for(self, seconds):
         """True when the program writes nothing for that long."""
@@ -165,13 +188,13 @@ class OnATerminal(unittest.TestCase):
 
     def test_signals_end_the_program_and_give_the_terminal_back(self):
         cases = [("Ctrl-C", b"\x03", signal.SIGINT), ("Ctrl-\\", b"\x1c", signal.SIGQUIT)]
-        # Every other signal that ends a program by default and can be caught, where this system
-        # has it, sent from outside.
-        for name in ["SIGTERM", "SIGHUP", "SIGPIPE", "SIGALRM", "SIGUSR1", "SIGUSR2",
-                     "SIGVTALRM", "SIGPROF", "SIGXCPU", "SIGXFSZ", "SIGSEGV", "SIGBUS", "SIGFPE",
-                     "SIGILL", "SIGABRT", "SIGTRAP", "SIGSYS"]:
-            if hasattr(signal, name):
-                cases.append((name, None, getattr(signal, name)))
+        # Every other signal this system has whose default is to end a program, sent from
+        # outside, real-time signals included.
+        not_ending = {signal.SIGCHLD, signal.SIGCONT, signal.SIGURG, signal.SIGWINCH,
+                      signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU, signal.SIGSTOP,
+                      signal.SIGKILL}
+        for sig in sorted(signal.valid_signals() - not_ending):
+            cases.append((signal.strsignal(sig), None, sig))
         # A sanitizer's own handlers for the crash signals would report and exit instead.
         no_sanitizer_handlers = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") +
                                  ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0"
@@ -234,6 +257,34 @@ class OnATerminalAtTheEdges(unittest.TestCase):
         t.type(b"12\r")
         t.read_until(b"Enter Number B : ")
         self.finish_example_run(t)
+
+    def test_a_long_result_on_a_non_blocking_terminal_arrives_whole(self):
+        self.term = t = Terminal(nonblocking=True)
+        t.read_until(b"Enter Number A :")
+        b = "9" * 200_000
+        t.type_and_read_slowly(f"7\r{b}\r".encode(), b"====> " + str(7 * int(b)).encode())
+        t.type(b"x")
+        t.read_until(b"a+b = " + str(7 + int(b)).encode(), timeout=30)
+        t.type(b"y")
+        self.assertEqual(t.wait(), 0)
+
+    def test_a_terminal_that_is_not_the_controlling_one(self):
+        """As under setsid: the terminal on standard input but no controlling terminal. The
+        digits are echoed there, and Ctrl-C typed to it still ends the program."""
+        self.term = t = Terminal(controlling=False)
+        t.read_until(b"Enter Number A :")
+        t.type(b"12\r")
+        t.read_until(b"Enter Number A :12\r\n\r\n\r\nEnter Number B : ")
+        self.finish_example_run(t)
+        t.close()
+        for key, sig in [(b"\x03", signal.SIGINT), (b"\x1c", signal.SIGQUIT)]:
+            with self.subTest(sig=sig):
+                self.term = t = Terminal(controlling=False)
+                t.read_until(b"Enter Number A :")
+                t.type(b"1" + key)
+                self.assertEqual(t.wait(), -sig)
+                self.assertEqual(t.settings(), t.settings_at_start)
+                t.close()
 
     @unittest.skipIf(os.environ.get("BIGCALC_SANITIZED") == "1",
                      "the sanitizers need more address space than any limit here allows")
@@ -300,6 +351,58 @@ class ThroughPipes(unittest.TestCase):
         self.assertEqual(run.returncode, 1)
         self.assertRegex(run.stderr.decode(),
                          r"^bigcalc: cannot write standard output: No space left on device\n$")
+
+    def test_a_non_blocking_output_pipe_with_a_slow_reader_gets_everything(self):
+        b = "9" * 300_000
+
+        def nonblocking_output():
+            fcntl.fcntl(1, fcntl.F_SETFL, fcntl.fcntl(1, fcntl.F_GETFL) | os.O_NONBLOCK)
+
+        process = subprocess.Popen([BIGCALC], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, start_new_session=True,
+                                   preexec_fn=nonblocking_output)
+        process.stdin.write(f"7\r{b}\rxy".encode())
+        process.stdin.close()
+        out = b""
+        while chunk := process.stdout.read1(4096):
+            out += chunk
+            time.sleep(0.002)
+        process.stdout.close()
+        err = process.stderr.read()
+        process.stderr.close()
+        self.assertEqual(process.wait(timeout=30), 0, err)
+        self.assertEqual(out, transcript(str(7 * int(b)).encode(), str(7 + int(b)).encode()))
+
+    def test_output_that_fails_partway_is_reported_with_its_reason(self):
+        """Standard output fails after part of a long result is out: the reader goes away with
+        SIGPIPE ignored, or the file reaches its size limit with SIGXFSZ ignored."""
+        keys = b"7\r" + b"9" * 100_000 + b"\rxy"
+
+        def ignoring(sig, file_size=None):
+            def setup():
+                signal.signal(sig, signal.SIG_IGN)
+                if file_size:
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
+            return setup
+
+        process = subprocess.Popen([BIGCALC], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, start_new_session=True,
+                                   preexec_fn=ignoring(signal.SIGPIPE))
+        process.stdin.write(keys)
+        process.stdin.close()
+        process.stdout.read(100)
+        process.stdout.close()
+        err = process.stderr.read()
+        process.stderr.close()
+        self.assertEqual(process.wait(timeout=30), 1)
+        self.assertEqual(err, b"bigcalc: cannot write standard output: Broken pipe\n")
+
+        with tempfile.TemporaryFile() as out:
+            run = subprocess.run([BIGCALC], input=keys, stdout=out, stderr=subprocess.PIPE,
+                                 start_new_session=True, timeout=30,
+                                 preexec_fn=ignoring(signal.SIGXFSZ, 8192))
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr, b"bigcalc: cannot write standard output: File too large\n")
 
     def test_a_read_that_fails_is_an_error(self):
         directory = os.open("/", os.O_RDONLY)
