@@ -36,16 +36,16 @@ def gmp_results(a, b):
 
 
 class Shell:
-    """An interactive bash in a tmux session of its own, with line editing off so that the
-    terminal settings seen at its prompt are its own, not a line editor's."""
+    """An interactive shell in a tmux session of its own: bash with line editing off, so that
+    the terminal settings seen at its prompt are its own, not a line editor's; or another
+    `shell` command."""
 
     started = 0
 
-    def __init__(self):
+    def __init__(self, shell="bash --norc --noprofile --noediting -i"):
         Shell.started += 1
         self.socket = f"bigcalc-test-{os.getpid()}-{Shell.started}"
-        self.tmux("new-session", "-d", "-x", "120", "-y", "40",
-                  "env PS1='$ ' bash --norc --noprofile --noediting -i")
+        self.tmux("new-session", "-d", "-x", "120", "-y", "40", f"env PS1='$ ' {shell}")
         self.tty = self.tmux("display-message", "-p", "#{pane_tty}").strip()
         self.wait_for(lambda screen: screen.rstrip().endswith("$"))
 
@@ -135,6 +135,49 @@ class JobControl(unittest.TestCase):
         shell.type("xy")
         shell.wait_for(lambda s: s.rstrip().endswith("168$"))
         self.assertEqual(shell.settings(), at_prompt)
+
+
+@unittest.skipUnless(shutil.which("tmux") and shutil.which("dash"), "needs tmux and dash")
+class UnderAShellThatLeavesTheTerminalAlone(unittest.TestCase):
+    """dash sets nothing on the terminal when a job stops or resumes: what the program finds on
+    resuming is what the user left there."""
+
+    def stop_with_12_typed(self):
+        shell = Shell("dash -i")
+        self.addCleanup(shell.close)
+        shell.type(os.path.abspath(BIGCALC), "Enter")
+        shell.wait_for(lambda s: "Enter Number A :" in s)
+        shell.type("12")
+        shell.wait_for(lambda s: "Enter Number A :12" in s)
+        shell.type("C-z")
+        shell.wait_for(lambda s: "Stopped" in s)
+        return shell
+
+    @staticmethod
+    def finish(shell):
+        shell.wait_for(lambda s: "Enter Number B :" in s)
+        shell.type("45", "Enter")
+        shell.wait_for(lambda s: "====> 5625" in s)
+        shell.type("xy")
+        shell.wait_for(lambda s: s.rstrip().endswith("170$"))
+
+    def test_enter_typed_straight_after_fg_is_kept(self):
+        shell = self.stop_with_12_typed()
+        # All at once: the 5 and its Enter arrive while the shell's line mode is still on.
+        shell.type("fg", "Enter", "5", "Enter")
+        self.finish(shell)
+        self.assertIn("====> 5625", shell.screen())  # 125 x 45
+
+    def test_settings_changed_while_stopped_are_given_back(self):
+        shell = self.stop_with_12_typed()
+        at_prompt = shell.settings()
+        shell.type("stty -ixon", "Enter")
+        changed = shell.wait_for(lambda s: s != at_prompt, what="settings")
+        shell.type("fg", "Enter")
+        shell.wait_for(lambda s: s != changed, what="settings")
+        shell.type("5", "Enter")
+        self.finish(shell)
+        self.assertEqual(shell.settings(), changed)
 
 
 class SignalsDuringAProduct(unittest.TestCase):
