@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Runs the calculator through pipes at sizes from 10 to 1,000,000 digits and prints a table of
-wall time and peak memory.
+wall time and peak memory; then a paste of a 1,000,000-digit number with a terminal present
+(the echo on) against the same keys with none, side by side.
 
 usage: bench_pipes.py BUILD_DIR   (a build with the tests, for sum_pipe)
 """
 
+import fcntl
 import os
+import statistics
+import termios
 import random
 import subprocess
 import sys
@@ -51,6 +55,65 @@ def measure(program, keys):
     return elapsed, int(report.read().split()[-1])
 
 
+def time_paste(program, keys, with_terminal):
+    """Wall seconds of one run with keys from a pipe and output to a pipe; with_terminal gives
+    the program a controlling terminal (a pseudo-terminal, read as fast as it is written), so
+    that every accepted digit is echoed there."""
+    master, slave = os.openpty() if with_terminal else (-1, -1)
+
+    def own_terminal():
+        if with_terminal:
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+
+    screen = []
+
+    def drain():
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            screen.append(len(chunk))
+
+    drainer = threading.Thread(target=drain, daemon=True) if with_terminal else None
+    if drainer:
+        drainer.start()
+    start = time.perf_counter()
+    p = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, start_new_session=True,
+                         preexec_fn=own_terminal, pass_fds=(slave,) if with_terminal else ())
+    writer = threading.Thread(target=lambda: (p.stdin.write(keys), p.stdin.close()))
+    writer.start()
+    p.stdout.read()
+    p.wait()
+    elapsed = time.perf_counter() - start
+    writer.join()
+    if with_terminal:
+        os.close(slave)
+        os.close(master)
+    if p.returncode != 0:
+        sys.exit(f"{program} failed with {p.returncode}")
+    return elapsed
+
+
+def paste_table(programs, runs=5):
+    """7, Enter and a 1,000,000-digit B piped in, with and without a terminal present, in turns
+    on the same keys; medians of `runs` runs each."""
+    keys = b"7\r" + digits(1_000_000, 1) + b"\rxy"
+    print(f"| {'paste of 7 and 1,000,000 digits':<32} | {'no terminal s':>13} | "
+          f"{'terminal s':>10} | {'ratio':>5} |")
+    print(f"|{'-' * 34}|{'-' * 14}:|{'-' * 11}:|{'-' * 6}:|")
+    for name, program in programs:
+        without, with_ = [], []
+        for _ in range(runs):
+            without.append(time_paste(program, keys, False))
+            with_.append(time_paste(program, keys, True))
+        a, b = statistics.median(without), statistics.median(with_)
+        print(f"| {name:<32} | {a:>13.3f} | {b:>10.3f} | {b / a:>5.2f} |", flush=True)
+
+
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
     bigcalc = os.path.join(build, "bigcalc")
@@ -82,3 +145,8 @@ def main():
 
 if __name__ == "__main__":
     main()
+    print()
+    paste_table([("bigcalc", os.path.join(sys.argv[1] if len(sys.argv) > 1 else "build-bench",
+                                          "bigcalc"))] +
+                [(f"bigcalc at {os.path.basename(os.path.dirname(p))}", p)
+                 for p in sys.argv[2:]])
