@@ -154,6 +154,20 @@ class WithNoConsole(unittest.TestCase):
         self.assertEqual(run.stdout,
                          b"\t\t\t  * Welcome To Program *\r\n\r\nEnter Number A :")
 
+    def test_output_that_cannot_be_written_is_reported_with_a_reason(self):
+        # The system's own message for its error code: the runtime's errno alone would be
+        # "Invalid argument" for a pipe whose reader has gone.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            run = subprocess.run(wine_command(), stdin=subprocess.DEVNULL, stdout=write_end,
+                                 stderr=subprocess.PIPE, start_new_session=True, timeout=60)
+        finally:
+            os.close(write_end)
+        self.assertEqual(run.returncode, 1)
+        self.assertRegex(run.stderr, rb"^bigcalc: cannot write standard output: \w[^\r\n]*\r\n$")
+        self.assertNotIn(b"Invalid argument", run.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()
