@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake g++ make python3 libgtest-dev libgmock-dev libgmp-dev valgrind clang-format clang
   libclang-rt-14-dev tmux procps libbenchmark-dev g++-mingw-w64-x86-64-posix googletest wine wine64
-  dpkg-dev unzip groff-base time)
+  dpkg-dev unzip groff-base time dash xvfb xterm rxvt-unicode xdotool xfonts-base)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,151 @@
+"""The program in real terminal emulators, xterm and rxvt-unicode, on a virtual X display
+(Xvfb), with real key presses sent through the X server (xdotool): every special key alone and
+with Shift, Ctrl and Alt, the keypad with Num Lock off and on, the keypad's Enter, each followed
+by a digit that must be entered, in the terminal's normal mode and with the cursor keys and
+keypad in application mode. What each key entered is read back from standard output, redirected
+to a file: with B = 1 the product is A itself.
+
+Run with the program's path in BIGCALC. Every wait is for the window or the output file, never
+for a fixed time.
+"""
+
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.set_int_max_str_digits(0)
+BIGCALC = os.environ.get("BIGCALC", "build/bigcalc")
+
+TERMINALS = {
+    "xterm": lambda title: ["xterm", "-T", title, "-geometry", "100x20"],
+    "rxvt-unicode": lambda title: ["urxvt", "-title", title, "-geometry", "100x20"],
+}
+# Set by the shell just before the program starts: DECCKM and DECKPAM on or off.
+MODES = {"normal": r"\033[?1l\033>", "application": r"\033[?1h\033="}
+
+SPECIAL = (["Up", "Down", "Left", "Right", "Home", "End", "Insert", "Delete", "Prior", "Next"] +
+           [f"F{n}" for n in range(1, 13)])
+MODIFIERS = ["", "shift+", "ctrl+", "alt+"]
+# The keypad's keys by their names with Num Lock off, and what each types with it on.
+KEYPAD = [("KP_Insert", "0"), ("KP_End", "1"), ("KP_Down", "2"), ("KP_Next", "3"),
+          ("KP_Left", "4"), ("KP_Begin", "5"), ("KP_Right", "6"), ("KP_Home", "7"),
+          ("KP_Up", "8"), ("KP_Prior", "9"), ("KP_Delete", ""), ("KP_Add", ""),
+          ("KP_Subtract", ""), ("KP_Multiply", ""), ("KP_Divide", "")]
+
+
+def wait_until(condition, what, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError(f"gave up waiting for {what}")
+
+
+def read_or_empty(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return b""
+
+
+def keys_and_digits():
+    """The key presses to send for A, and the digits they must enter."""
+    keys, entered = [], ""
+    filler = iter("123456789" * 100)
+
+    def then_a_digit():
+        nonlocal entered
+        digit = next(filler)
+        keys.append(digit)
+        entered += digit
+
+    for modifier in MODIFIERS:
+        for key in SPECIAL:
+            keys.append(modifier + key)
+            then_a_digit()
+    for key in ["alt+5", "alt+0"]:
+        keys.append(key)
+        then_a_digit()
+    for key, _ in KEYPAD:
+        keys.append(key)
+        then_a_digit()
+    keys.append("Num_Lock")
+    for key, typed in KEYPAD:
+        keys.append(key)
+        entered += typed
+        then_a_digit()
+    keys.append("Num_Lock")  # off again: the lock belongs to the whole display
+    return keys, entered
+
+
+@unittest.skipUnless(all(shutil.which(p) for p in ["Xvfb", "xdotool", "xterm", "urxvt"]),
+                     "needs Xvfb, xdotool, xterm and rxvt-unicode")
+class InRealTerminals(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        read_end, write_end = os.pipe()
+        cls.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as announced:
+            number = announced.readline().strip()  # written once the display takes clients
+        if not number:
+            raise AssertionError("Xvfb did not start")
+        cls.display = f":{number}"
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.terminate()
+        cls.xvfb.wait()
+
+    def run_in(self, terminal, mode):
+        work = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, work)
+        out = os.path.join(work, "out")
+        status = os.path.join(work, "status")
+        script = (f"printf '{MODES[mode]}'; {shlex.quote(os.path.abspath(BIGCALC))} > {out}; "
+                  f"echo $? > {status}")
+        title = f"bigcalc-{terminal}-{mode}-{os.getpid()}"
+        env = {**os.environ, "DISPLAY": self.display}
+        process = subprocess.Popen(TERMINALS[terminal](title) + ["-e", "sh", "-c", script],
+                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+
+        def xdotool(*args):
+            return subprocess.run(["xdotool", *args], env=env, capture_output=True,
+                                  text=True).stdout.split()
+
+        window = wait_until(lambda: xdotool("search", "--name", f"^{title}$"), "the window")[0]
+
+        def output():
+            return read_or_empty(out)
+
+        wait_until(lambda: b"Enter Number A :" in output(), "the first prompt")
+        xdotool("windowfocus", window)
+        keys, a = keys_and_digits()
+        # A ends with the keypad's Enter, B is 1, and one special key answers both pauses.
+        xdotool("key", "--delay", "15", *keys, "KP_Enter", "1", "Return", "Up")
+        wait_until(lambda: read_or_empty(status).strip(), "the program to end", timeout=60)
+        self.assertEqual(read_or_empty(status).strip(), b"0", output())
+        product, sum_ = output().split(b"====> ")[1].split(b"a+b = ")
+        self.assertEqual(product.decode(), a)
+        self.assertEqual(sum_.decode(), str(int(a) + 1))
+
+    def test_every_key_in_each_terminal_and_mode(self):
+        for terminal in TERMINALS:
+            for mode in MODES:
+                with self.subTest(terminal=terminal, mode=mode):
+                    self.run_in(terminal, mode)
+
+
+if __name__ == "__main__":
+    unittest.main()
