@@ -14,4 +14,13 @@ nodeptr* insert_num();
 // Runs the whole dialogue once and returns the process exit status.
 int run_calculator();
 
+// What answer_command_line() returns when the command line asks for the dialogue.
+inline constexpr int run_dialogue = -1;
+
+// Reads the command line as GNU and POSIX tools do: --help (-h) and --version are answered on
+// standard output (status 0); any other option or an operand is reported on standard error
+// (status 2). Returns that status, or run_dialogue when there is nothing but the program's name
+// (and perhaps "--").
+int answer_command_line(int argc, const char* const argv[]);
+
 #endif

@@ -4,7 +4,11 @@
 #include "console.h"
 #include "front_end.h"
 
-int main() {
+int main(int argc, char* argv[]) {
+  const int answered = answer_command_line(argc, argv);
+  if (answered != run_dialogue) {
+    return answered;
+  }
   try {
     // Before the banner, so that keys typed ahead are read the same way as the rest.
     const console::session console_session;

@@ -455,5 +455,39 @@ class ThroughPipes(unittest.TestCase):
         self.assertEqual(sum_, str(int(a) + int(b)).encode())
 
 
+class CommandLine(unittest.TestCase):
+    def test_options_and_misuse(self):
+        try_help = "Try 'bigcalc --help' for more information.\n"
+        cases = [
+            (["--help"], rb"^Usage: bigcalc \[OPTION\]\n(.*\n)*.*man bigcalc\n$", "", 0),
+            (["-h"], rb"^Usage: bigcalc ", "", 0),
+            (["--version"], rb"^bigcalc \d+\.\d+\.\d+\n.*MIT licence", "", 0),
+            (["--frobnicate"], rb"^$", "bigcalc: unrecognized option '--frobnicate'\n" + try_help,
+             2),
+            (["12"], rb"^$", "bigcalc: unexpected argument '12'\n" + try_help, 2),
+            (["-x"], rb"^$", "bigcalc: invalid option -- 'x'\n" + try_help, 2),
+            (["--", "12"], rb"^$", "bigcalc: unexpected argument '12'\n" + try_help, 2),
+            (["--frobnicate", "--help"], rb"^$",
+             "bigcalc: unrecognized option '--frobnicate'\n" + try_help, 2),
+        ]
+        for args, out, err, status in cases:
+            with self.subTest(args=args):
+                # Keys that a dialogue would take: none may be read.
+                run = subprocess.run([BIGCALC, *args], input=b"12\r34\rxy", capture_output=True,
+                                     start_new_session=True, timeout=30)
+                self.assertRegex(run.stdout, out)
+                self.assertNotIn(b"Welcome", run.stdout)
+                self.assertEqual(run.stderr.decode(), err)
+                self.assertEqual(run.returncode, status)
+
+    def test_help_that_cannot_be_written_is_an_error(self):
+        with open("/dev/full", "wb") as full:
+            run = subprocess.run([BIGCALC, "--help"], stdout=full, stderr=subprocess.PIPE,
+                                 timeout=30)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr,
+                         b"bigcalc: cannot write standard output: No space left on device\n")
+
+
 if __name__ == "__main__":
     unittest.main()

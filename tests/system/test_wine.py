@@ -154,6 +154,19 @@ class WithNoConsole(unittest.TestCase):
         self.assertEqual(run.stdout,
                          b"\t\t\t  * Welcome To Program *\r\n\r\nEnter Number A :")
 
+    def test_the_command_line(self):
+        for args, out, err, status in [
+                (["--version"], rb"^bigcalc \d+\.\d+\.\d+\r\n", b"", 0),
+                (["--help"], rb"^Usage: bigcalc ", b"", 0),
+                (["--frobnicate"], rb"^$", b"bigcalc: unrecognized option '--frobnicate'\r\n"
+                 b"Try 'bigcalc --help' for more information.\r\n", 2)]:
+            with self.subTest(args=args):
+                run = subprocess.run(wine_command() + args, stdin=subprocess.DEVNULL,
+                                     capture_output=True, start_new_session=True, timeout=60)
+                self.assertRegex(run.stdout, out)
+                self.assertEqual(run.stderr, err)
+                self.assertEqual(run.returncode, status)
+
     def test_output_that_cannot_be_written_is_reported_with_a_reason(self):
         # The system's own message for its error code: the runtime's errno alone would be
         # "Invalid argument" for a pipe whose reader has gone.

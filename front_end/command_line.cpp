@@ -1,0 +1,83 @@
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "front_end.h"
+
+#ifndef BIGCALC_VERSION
+#error "BIGCALC_VERSION comes from project() in the top CMakeLists.txt"
+#endif
+
+namespace {
+
+constexpr const char* usage =
+    "Usage: bigcalc [OPTION]\n"
+    "Multiply and add two whole, non-negative decimal numbers of any length.\n"
+    "\n"
+    "bigcalc asks for two numbers, A and B, typed key by key: digits, then Enter.\n"
+    "It shows A*B, waits for a key, shows A+B, waits for one more key, and ends.\n"
+    "Any key other than a digit or Enter is ignored. Keys may also come from a pipe\n"
+    "or a file, one byte per key, with a carriage return for Enter:\n"
+    "\n"
+    "  printf '12\\r34\\r' | bigcalc\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and licence and exit\n"
+    "\n"
+    "Exit status: 0 after a complete run, 1 if the input ended early or could not be\n"
+    "read, memory ran out or output could not be written, 2 for a wrong command line.\n"
+    "\n"
+    "The manual page, bigcalc(1), has the details: man bigcalc\n";
+
+constexpr const char* version =
+    "bigcalc " BIGCALC_VERSION
+    "\n"
+    "Copyright (c) the bigcalc developers. Released under the MIT licence (Expat):\n"
+    "free to use, change and pass on, with no warranty. See the LICENSE file.\n";
+
+int answer(const char* text) {
+  errno = 0;
+  std::cout << text << std::flush;
+  if (std::cout.fail()) {
+    std::cerr << "bigcalc: cannot write standard output";
+    if (errno != 0) {
+      std::cerr << ": " << std::strerror(errno);
+    }
+    std::cerr << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int misuse(const std::string& what) {
+  std::cerr << "bigcalc: " << what << "\nTry 'bigcalc --help' for more information.\n";
+  return 2;
+}
+
+}  // namespace
+
+int answer_command_line(int argc, const char* const argv[]) {
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options_ended || arg == "-" || arg.size() < 2 || arg[0] != '-') {
+      return misuse("unexpected argument '" + arg + "'");
+    }
+    if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "--help" || arg == "-h") {
+      return answer(usage);
+    } else if (arg == "--version") {
+      return answer(version);
+    } else if (arg[1] == '-') {
+      return misuse("unrecognized option '" + arg + "'");
+    } else if (arg[1] == 'h') {
+      return answer(usage);  // short options may come several to a word: the first decides
+    } else {
+      return misuse(std::string("invalid option -- '") + arg[1] + "'");
+    }
+  }
+  return run_dialogue;
+}
