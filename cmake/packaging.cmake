@@ -1,6 +1,14 @@
 # What `cmake --install` puts where, and the packages CPack makes of it: a Debian package on
 # Linux, a zip to unpack anywhere on Windows. Both take the version from project().
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/debian_changelog.cmake)
+set(BIGCALC_MAINTAINER "bigcalc developers <bigcalc@example.org>"
+    CACHE STRING "Who answers for the packages (Debian's Maintainer field)")
+# Files made here from the sources at configure time; a change to a source configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+             ${PROJECT_SOURCE_DIR}/doc/bigcalc.1)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
 if(WIN32)
   # The program and its guide side by side at the top of the zip.
   install(TARGETS bigcalc RUNTIME DESTINATION .)
@@ -9,22 +17,53 @@ if(WIN32)
   string(REPLACE "@PROJECT_VERSION@" "${PROJECT_VERSION}" guide "${guide}")
   string(REPLACE "\n" "\r\n" guide "${guide}")
   file(WRITE ${PROJECT_BINARY_DIR}/README.txt "${guide}")
-  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
+  string(REPLACE "\n" "\r\n" licence_crlf "${licence}")
+  file(WRITE ${PROJECT_BINARY_DIR}/LICENSE.txt "${licence_crlf}")
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 else()
   install(TARGETS bigcalc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/doc/bigcalc.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+  # Compressed as Debian's policy asks, without a name or time inside, so that two builds of
+  # the same sources give the same bytes.
+  set(docs ${PROJECT_BINARY_DIR}/doc)
+  file(MAKE_DIRECTORY ${docs})
+  execute_process(COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/doc/bigcalc.1
+                  OUTPUT_FILE ${docs}/bigcalc.1.gz COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${docs}/bigcalc.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The licence in Debian's machine-readable copyright format: its text as the License
+  # paragraph, each line indented, a blank line written as " .".
+  string(FIND "${licence}" "Permission is hereby granted" start)
+  string(SUBSTRING "${licence}" ${start} -1 terms)
+  string(STRIP "${terms}" terms)
+  string(REPLACE "\n\n" "\n.\n" terms "${terms}")
+  string(REPLACE "\n" "\n " terms "${terms}")
+  file(WRITE ${docs}/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: bigcalc
+Upstream-Contact: ${BIGCALC_MAINTAINER}
 
-set(BIGCALC_MAINTAINER "bigcalc developers <bigcalc@example.org>"
-    CACHE STRING "Who answers for the packages (Debian's Maintainer field)")
+Files: *
+Copyright: 2026 the bigcalc developers
+License: Expat
+
+License: Expat
+ ${terms}
+")
+  bigcalc_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${docs}/changelog bigcalc
+                           "${BIGCALC_MAINTAINER}")
+  execute_process(COMMAND gzip -9n -f ${docs}/changelog COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${docs}/copyright ${docs}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/bigcalc)
+endif()
 set(CPACK_PACKAGE_NAME bigcalc)
 set(CPACK_PACKAGE_VENDOR "bigcalc developers")
 set(CPACK_PACKAGE_CONTACT "${BIGCALC_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "multiply and add two whole numbers of any length")
-set(CPACK_PACKAGE_DESCRIPTION "An interactive console calculator for whole, non-negative \
-decimal numbers of any length.\nIt asks for two numbers, shows their product, waits for a key, \
-shows their sum and waits\nfor one more key. Every digit is exact, and numbers are limited only \
-by memory.")
+# Lines under 80 columns, as Debian's tools ask.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "An interactive console calculator for whole, non-negative decimal numbers"
+  "of any length. It asks for two numbers, shows their product, waits for a"
+  "key, shows their sum and waits for one more key. Every digit is exact, and"
+  "numbers are limited only by memory.")
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

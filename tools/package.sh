@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh
+tools/install-deps.sh package
 cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release
 cmake --build build-package -j "$(nproc)" --target bigcalc
 cpack --config build-package/CPackConfig.cmake -B out

@@ -1,6 +1,7 @@
 """`cmake --install` into a fresh prefix: the program in bin/, its manual page in
 share/man/man1/, both usable from there. The build tree comes from BUILD_DIR."""
 
+import gzip
 import os
 import shutil
 import subprocess
@@ -16,17 +17,18 @@ class Install(unittest.TestCase):
             subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix], check=True,
                            capture_output=True)
             program = os.path.join(prefix, "bin", "bigcalc")
-            page = os.path.join(prefix, "share", "man", "man1", "bigcalc.1")
+            page = os.path.join(prefix, "share", "man", "man1", "bigcalc.1.gz")
             self.assertTrue(os.access(program, os.X_OK))
             run = subprocess.run([program], input=b"12\r34\r", capture_output=True,
                                  start_new_session=True)
             self.assertEqual(run.returncode, 0)
             self.assertTrue(run.stdout.endswith(b"====> 408a+b = 46"))
-            with open(page) as f:
-                self.assertIn(".TH BIGCALC 1", f.read())
+            with gzip.open(page, "rt") as f:
+                source = f.read()
+            self.assertIn(".TH BIGCALC 1", source)
             if shutil.which("groff"):
-                check = subprocess.run(["groff", "-man", "-ww", "-z", page], capture_output=True,
-                                       text=True)
+                check = subprocess.run(["groff", "-man", "-ww", "-z"], input=source,
+                                       capture_output=True, text=True)
                 self.assertEqual((check.returncode, check.stderr), (0, ""))
 
 

@@ -2,6 +2,7 @@
 each unpacked into a fresh root and what it holds run. The zip's program runs under wine, with
 WINEPREFIX, a prefix of the test's own, already set up."""
 
+import gzip
 import os
 import re
 import shutil
@@ -42,15 +43,47 @@ class DebianPackage(unittest.TestCase):
         for library in ("libc6", "libstdc++6"):
             self.assertRegex(depends, rf"(^|, ){re.escape(library)} \(>= [^)]+\)")
 
-    def test_unpacked_program_and_manual_page(self):
-        with tempfile.TemporaryDirectory() as root:
-            subprocess.run(["dpkg-deb", "-x", self.deb, root], check=True)
-            run = subprocess.run([os.path.join(root, "usr/bin/bigcalc")], input=b"12\r34\r",
-                                 capture_output=True, start_new_session=True, timeout=30)
-            self.assertEqual((run.returncode, run.stderr), (0, b""))
-            self.assertTrue(run.stdout.endswith(b"====> 408a+b = 46"), run.stdout)
-            with open(os.path.join(root, "usr/share/man/man1/bigcalc.1")) as page:
-                self.assertIn(".TH BIGCALC 1", page.read())
+    def unpacked(self):
+        root = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, root)
+        subprocess.run(["dpkg-deb", "-x", self.deb, root], check=True)
+        return root
+
+    def test_unpacked_program_manual_page_and_documents(self):
+        root = self.unpacked()
+        run = subprocess.run([os.path.join(root, "usr/bin/bigcalc")], input=b"12\r34\r",
+                             capture_output=True, start_new_session=True, timeout=30)
+        self.assertEqual((run.returncode, run.stderr), (0, b""))
+        self.assertTrue(run.stdout.endswith(b"====> 408a+b = 46"), run.stdout)
+        with gzip.open(os.path.join(root, "usr/share/man/man1/bigcalc.1.gz"), "rt") as page:
+            self.assertIn(".TH BIGCALC 1", page.read())
+        docs = os.path.join(root, "usr/share/doc/bigcalc")
+        with open(os.path.join(docs, "copyright")) as f:
+            copyright_ = f.read()
+        self.assertRegex(copyright_, r"^Format: https://www.debian.org/doc/packaging-manuals/"
+                                     r"copyright-format/1.0/\n")
+        self.assertIn("\nLicense: Expat\n Permission is hereby granted", copyright_)
+        # The newest entry is this version, made from CHANGELOG.md.
+        with gzip.open(os.path.join(docs, "changelog.gz"), "rt") as f:
+            self.assertRegex(f.readline(),
+                             rf"^bigcalc \({re.escape(project_version())}\) unstable;")
+
+    @unittest.skipUnless(shutil.which("lintian"), "needs lintian")
+    def test_lintian_finds_no_error_or_warning(self):
+        check = subprocess.run(["lintian", "--fail-on", "error,warning", self.deb],
+                               capture_output=True, text=True)
+        print(check.stdout, end="")
+        self.assertEqual(check.returncode, 0, check.stdout)
+
+    @unittest.skipUnless(shutil.which("hardening-check"), "needs hardening-check (devscripts)")
+    def test_the_program_is_hardened(self):
+        program = os.path.join(self.unpacked(), "usr/bin/bigcalc")
+        report = subprocess.run(["hardening-check", program], capture_output=True,
+                                text=True).stdout
+        print(report, end="")
+        for protection in ["Position Independent Executable", "Stack protected",
+                           "Read-only relocations", "Immediate binding"]:
+            self.assertRegex(report, rf"\n {protection}: yes\n")
 
 
 class WindowsZip(unittest.TestCase):
@@ -63,7 +96,10 @@ class WindowsZip(unittest.TestCase):
         self.folder = os.path.join(self.root, name)
 
     def test_holds_the_program_and_a_guide_with_windows_line_ends(self):
-        self.assertEqual(sorted(os.listdir(self.folder)), ["README.txt", "bigcalc.exe"])
+        self.assertEqual(sorted(os.listdir(self.folder)),
+                         ["LICENSE.txt", "README.txt", "bigcalc.exe"])
+        with open(os.path.join(self.folder, "LICENSE.txt"), "rb") as f:
+            self.assertIn(b"the bigcalc developers\r\n", f.read())
         with open(os.path.join(self.folder, "README.txt"), "rb") as f:
             guide = f.read()
         self.assertIn(project_version().encode(), guide.splitlines()[0])
