@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: a plain build (with the valgrind run and the install
-# check), the Windows cross-build with its tests under wine, the packages for both systems, each
+# Builds everything and runs every test: a plain build (with the valgrind run, the real
+# terminals on a virtual X display and the install check), the Windows cross-build with its
+# tests under wine, the packages for both systems (checked by lintian and hardening-check), each
 # fuzz target over its corpus and for FUZZ_SECONDS (60 by default) more, then the tests again
 # built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
@@ -30,12 +31,19 @@ WINEPREFIX="$PWD/build-windows-test/wineprefix" WINEDEBUG=-all BIGCALC_PACKAGES=
 echo "== fuzzing"
 CXX=clang++ cmake -S . -B build-fuzz -DBIGCALC_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j "$(nproc)"
+# Each fuzzer's own log (progress, its recommended dictionary) goes to a file in the build tree;
+# the summary lines come here, and the end of the log when a fuzzer finds a fault.
 for target in arithmetic dialogue; do
   work=$(mktemp -d)
+  log=build-fuzz/$target.log
   # Products cost the square of the length: longer inputs only slow the search down.
-  build-fuzz/fuzz/${target}_fuzzer -max_len=600 -max_total_time="${FUZZ_SECONDS:-60}" \
-    -print_final_stats=1 -artifact_prefix="$work/" "$work" "fuzz/corpus/$target" 2>&1 |
-    grep -v -E '^#[0-9]+\s+(NEW|REDUCE|pulse)'
+  if ! build-fuzz/fuzz/${target}_fuzzer -max_len=600 -max_total_time="${FUZZ_SECONDS:-60}" \
+    -print_final_stats=1 -artifact_prefix="$work/" "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "fuzzing $target found a fault: the input is in $work, the whole log in $log"
+    exit 1
+  fi
+  grep -E '^(#[0-9]+[[:space:]]+DONE|Done |stat::)' "$log" | sed "s/^/$target: /"
   rm -rf "$work"
 done
 

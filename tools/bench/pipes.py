@@ -3,7 +3,9 @@
 wall time and peak memory; then a paste of a 1,000,000-digit number with a terminal present
 (the echo on) against the same keys with none, side by side.
 
-usage: bench_pipes.py BUILD_DIR   (a build with the tests, for sum_pipe)
+usage: pipes.py [--paste-only] BUILD_DIR [OTHER_PROGRAM...]
+  BUILD_DIR is a build with the tests, for sum_pipe; each OTHER_PROGRAM (another build of
+  bigcalc) is timed in the paste table too.
 """
 
 import fcntl
@@ -114,8 +116,7 @@ def paste_table(programs, runs=5):
         print(f"| {name:<32} | {a:>13.3f} | {b:>10.3f} | {b / a:>5.2f} |", flush=True)
 
 
-def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
+def main(build):
     bigcalc = os.path.join(build, "bigcalc")
     sum_pipe = os.path.join(build, "tests", "sum_pipe")
     _, base_kb = measure(bigcalc, b"1\r1\r")
@@ -144,9 +145,12 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    print()
-    paste_table([("bigcalc", os.path.join(sys.argv[1] if len(sys.argv) > 1 else "build-bench",
-                                          "bigcalc"))] +
-                [(f"bigcalc at {os.path.basename(os.path.dirname(p))}", p)
-                 for p in sys.argv[2:]])
+    args = sys.argv[1:]
+    paste_only = bool(args) and args[0] == "--paste-only"
+    if paste_only:
+        args = args[1:]
+    build_dir = args[0] if args else "build-bench"
+    if not paste_only:
+        main(build_dir)
+        print()
+    paste_table([("now", os.path.join(build_dir, "bigcalc"))] + [(p, p) for p in args[1:]])

@@ -2,7 +2,7 @@
 """Times whole runs of two builds of the calculator on the same keys, taking turns, and prints the
 median wall time of each and their ratio. Taking turns spreads the machine's other load over both.
 
-usage: bench_side_by_side.py OLD_PROGRAM NEW_PROGRAM [A_DIGITS [B_DIGITS [RUNS]]]
+usage: side_by_side.py OLD_PROGRAM NEW_PROGRAM [A_DIGITS [B_DIGITS [RUNS]]]
 """
 
 import random
