@@ -423,9 +423,9 @@ session::session() {
   if (!from_terminal) {
     return;
   }
+  sigaction(SIGCONT, nullptr, &previous_continue_action);
   if (controlling != 0) {
     sigemptyset(&handled_set);
-    sigaction(SIGCONT, nullptr, &previous_continue_action);
     install(SIGCONT, on_continue, &previous_continue_action);
     wait_for_foreground();
   }
