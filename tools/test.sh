@@ -9,28 +9,45 @@ cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
 
+# Configures and builds a tree with its output in DIR/build.log: shown whole if the build fails,
+# and its compiler warnings (there should be none) in any case.
+build() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  if ! { cmake -S . -B "$dir" "$@" && cmake --build "$dir" -j "$(nproc)"; } >"$dir/build.log" 2>&1
+  then
+    cat "$dir/build.log"
+    return 1
+  fi
+  grep -E "warning:" "$dir/build.log" || true
+  echo "built $dir (its output: $dir/build.log)"
+}
+
 echo "== format"
 git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 echo "== plain build"
-cmake -S . -B build -DBUILD_TESTING=ON
-cmake --build build -j "$(nproc)"
+build build -DBUILD_TESTING=ON
 ctest --test-dir build --output-on-failure -j 2
 
 echo "== windows cross-build, tested under wine"
-cmake -S . -B build-windows-test -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+build build-windows-test -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
-cmake --build build-windows-test -j "$(nproc)"
 ctest --test-dir build-windows-test --output-on-failure -j 2
 
 echo "== packages"
-tools/package.sh
+mkdir -p out
+if ! tools/package.sh >out/package.log 2>&1; then
+  cat out/package.log
+  exit 1
+fi
+ls out/*.deb out/*.zip
 WINEPREFIX="$PWD/build-windows-test/wineprefix" WINEDEBUG=-all BIGCALC_PACKAGES=out \
   python3 -m unittest discover -v -s tests/system -p test_packages.py
 
 echo "== fuzzing"
-CXX=clang++ cmake -S . -B build-fuzz -DBIGCALC_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build-fuzz -j "$(nproc)"
+CXX=clang++ build build-fuzz -DBIGCALC_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Each fuzzer's own log (progress, its recommended dictionary) goes to a file in the build tree;
 # the summary lines come here, and the end of the log when a fuzzer finds a fault.
 for target in arithmetic dialogue; do
@@ -48,7 +65,6 @@ for target in arithmetic dialogue; do
 done
 
 echo "== sanitizer build"
-cmake -S . -B build-asan -DBUILD_TESTING=ON -DBIGCALC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-cmake --build build-asan -j "$(nproc)"
+build build-asan -DBUILD_TESTING=ON -DBIGCALC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j 2
