@@ -21,9 +21,10 @@ import unittest
 sys.set_int_max_str_digits(0)
 BIGCALC = os.environ.get("BIGCALC", "build/bigcalc")
 
+# The core X font from xfonts-base: nothing else need be installed for either to start.
 TERMINALS = {
-    "xterm": lambda title: ["xterm", "-T", title, "-geometry", "100x20"],
-    "rxvt-unicode": lambda title: ["urxvt", "-title", title, "-geometry", "100x20"],
+    "xterm": lambda title: ["xterm", "-T", title, "-fn", "fixed", "-geometry", "100x20"],
+    "rxvt-unicode": lambda title: ["urxvt", "-title", title, "-fn", "fixed", "-geometry", "100x20"],
 }
 # Set by the shell just before the program starts: DECCKM and DECKPAM on or off.
 MODES = {"normal": r"\033[?1l\033>", "application": r"\033[?1h\033="}
