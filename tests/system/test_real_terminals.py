@@ -93,9 +93,11 @@ class InRealTerminals(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         read_end, write_end = os.pipe()
+        # -noreset: by default the server resets when its last client leaves, and a terminal
+        # started just then cannot connect.
         cls.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as announced:
             number = announced.readline().strip()  # written once the display takes clients
@@ -118,7 +120,7 @@ class InRealTerminals(unittest.TestCase):
         title = f"bigcalc-{terminal}-{mode}-{os.getpid()}"
         env = {**os.environ, "DISPLAY": self.display}
         process = subprocess.Popen(TERMINALS[terminal](title) + ["-e", "sh", "-c", script],
-                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                   env=env, stdout=subprocess.DEVNULL)
         self.addCleanup(lambda: process.poll() is None and process.kill())
 
         def xdotool(*args):
