@@ -1,38 +1,11 @@
-#include <cerrno>
 #include <cstring>
 #include <iostream>
-#include <string>
 
 #include "console.h"
 #include "front_end.h"
+#include "standard_output.h"
 
 namespace {
-
-int output_error = 0;  // errno of the failed write, kept past later calls that may change errno
-
-// The screen must show everything written so far before the program waits for a key or echoes
-// one. Returns false once standard output cannot be written.
-bool flush_output() {
-  errno = 0;
-  std::cout.flush();
-  if (std::cout.fail()) {
-    output_error = errno;
-    return false;
-  }
-  return true;
-}
-
-int report_output_failure() {
-  std::cerr << "bigcalc: cannot write standard output";
-  const std::string reason = console::output_failure();
-  if (!reason.empty()) {
-    std::cerr << ": " << reason;
-  } else if (output_error != 0) {
-    std::cerr << ": " << std::strerror(output_error);
-  }
-  std::cerr << '\n';
-  return 1;
-}
 
 int report_input_failure() {
   std::cerr << "bigcalc: cannot read standard input: " << std::strerror(console::input_error())

@@ -1,9 +1,8 @@
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <string>
 
 #include "front_end.h"
+#include "standard_output.h"
 
 #ifndef BIGCALC_VERSION
 #error "BIGCALC_VERSION comes from project() in the top CMakeLists.txt"
@@ -38,17 +37,8 @@ constexpr const char* version =
     "free to use, change and pass on, with no warranty. See the LICENSE file.\n";
 
 int answer(const char* text) {
-  errno = 0;
-  std::cout << text << std::flush;
-  if (std::cout.fail()) {
-    std::cerr << "bigcalc: cannot write standard output";
-    if (errno != 0) {
-      std::cerr << ": " << std::strerror(errno);
-    }
-    std::cerr << '\n';
-    return 1;
-  }
-  return 0;
+  std::cout << text;
+  return flush_output() ? 0 : report_output_failure();
 }
 
 int misuse(const std::string& what) {
