@@ -342,6 +342,9 @@ class descriptor_source final : public byte_source {
     }
     next_ = 0;
     filled_ = static_cast<std::size_t>(got);
+    if (!enter_became_line_feed && !signal_keys_) {
+      return;  // the usual case: the bytes are keys as they stand
+    }
     for (std::size_t i = 0; i < filled_; ++i) {
       if (enter_became_line_feed && buffer_[i] == '\n') {
         buffer_[i] = '\r';
