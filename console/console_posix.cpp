@@ -69,12 +69,25 @@ void make_key_settings() {
   line_feed_was_enter = (found & ICRNL) != 0 && (found & IGNCR) == 0 ? 1 : 0;
 }
 
-// Async-signal-safe: only tcsetattr.
+bool in_foreground() {
+  return controlling == 0 || tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
+// Async-signal-safe. In the background the terminal is the foreground job's, and so are its
+// settings, unless they are still the key mode: a shell that leaves the terminal alone when a job
+// stops (dash, after a SIGSTOP the program could not catch) has them from us. Callers hold
+// SIGTTOU off, so that setting them from the background does not stop the program.
 void give_terminal_back() {
-  if (keys_mode_on != 0) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &original_settings);
-    keys_mode_on = 0;
+  if (keys_mode_on == 0) {
+    return;
   }
+  keys_mode_on = 0;
+  struct termios now;
+  if (!in_foreground() &&
+      (tcgetattr(STDIN_FILENO, &now) != 0 || !same_settings(now, key_settings))) {
+    return;
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &original_settings);
 }
 
 // Async-signal-safe. TCSANOW rather than TCSAFLUSH: keys typed ahead of the program are keys,
@@ -83,10 +96,6 @@ void take_terminal() {
   if (tcsetattr(STDIN_FILENO, TCSANOW, &key_settings) == 0) {
     keys_mode_on = 1;
   }
-}
-
-bool in_foreground() {
-  return controlling == 0 || tcgetpgrp(STDIN_FILENO) == getpgrp();
 }
 
 // The highest signal number the system has.
@@ -122,11 +131,16 @@ bool ends_the_process(int sig) {
   }
 }
 
+// The stops a handler can catch: Ctrl-Z, and a read or a change of settings from the background
+// (or the same signals sent by hand). Each must give the terminal back before the program stops.
+bool stops_the_process(int sig) {
+  return sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU;
+}
+
 constexpr int signal_slots = 129;  // enough for any system's last signal number, plus one
 struct sigaction previous_actions[signal_slots];
 bool handled[signal_slots];
-sigset_t handled_set;  // the ending signals we handle, and SIGTSTP and SIGCONT
-struct sigaction previous_stop_action;
+sigset_t handled_set;  // the ending and stop signals we handle, and SIGCONT
 struct sigaction previous_continue_action;
 
 extern "C" void on_ending_signal(int sig) {
@@ -141,7 +155,7 @@ extern "C" void on_stop_signal(int sig) {
   const int saved_errno = errno;
   give_terminal_back();
   // Stop the default way, with the signal unblocked. Execution carries on here once continued;
-  // the continue handler has taken the terminal again by then.
+  // the continue handler, held off until this one returns, takes the terminal again.
   struct sigaction own;
   sigaction(sig, nullptr, &own);
   signal(sig, SIG_DFL);
@@ -154,9 +168,9 @@ extern "C" void on_stop_signal(int sig) {
   errno = saved_errno;
 }
 
-// However the program was stopped (Ctrl-Z, SIGSTOP, a background read or write), the shell has
-// since had the terminal. Take the key mode again once the program is back in the foreground;
-// in the background, the next read stops the program until `fg` brings it here.
+// However the program was stopped (TSTP, TTIN, TTOU, or a SIGSTOP it could not see coming), the
+// shell has since had the terminal. Take the key mode again once the program is back in the
+// foreground; in the background, the next read stops the program until `fg` brings it here.
 extern "C" void on_continue(int) {
   const int saved_errno = errno;
   continued_count = continued_count + 1;
@@ -193,25 +207,25 @@ void install(int sig, void (*handler)(int), struct sigaction* previous) {
   sigaction(sig, &action, nullptr);
 }
 
-// Every ending signal the system has; those the C library keeps for itself refuse sigaction.
-void install_ending_handlers() {
+// Every ending signal the system has, and the stops; those the C library keeps for itself
+// refuse sigaction.
+void install_handlers() {
   const int last = last_signal() < signal_slots ? last_signal() : signal_slots - 1;
   sigemptyset(&handled_set);
-  sigaddset(&handled_set, SIGTSTP);
   sigaddset(&handled_set, SIGCONT);
   for (int sig = 1; sig <= last; ++sig) {
-    handled[sig] = ends_the_process(sig) && sigaction(sig, nullptr, &previous_actions[sig]) == 0;
+    handled[sig] = (ends_the_process(sig) || stops_the_process(sig)) &&
+                   sigaction(sig, nullptr, &previous_actions[sig]) == 0;
     if (handled[sig]) {
       sigaddset(&handled_set, sig);
     }
   }
   for (int sig = 1; sig <= last; ++sig) {
     if (handled[sig]) {
-      install(sig, on_ending_signal, &previous_actions[sig]);
+      install(sig, stops_the_process(sig) ? on_stop_signal : on_ending_signal,
+              &previous_actions[sig]);
     }
   }
-  sigaction(SIGTSTP, nullptr, &previous_stop_action);
-  install(SIGTSTP, on_stop_signal, &previous_stop_action);
 }
 
 // A program started in the background (`bigcalc &`) would read the settings of whatever owns
@@ -443,7 +457,7 @@ session::session() {
     the_keyboard->bytes.act_on_signal_keys(original_settings.c_cc[VINTR],
                                            original_settings.c_cc[VQUIT]);
   }
-  install_ending_handlers();
+  install_handlers();
   // Installed afresh so that it, too, holds the other handlers off while it runs.
   install(SIGCONT, on_continue, &previous_continue_action);
   handlers_installed = true;
@@ -467,7 +481,6 @@ session::~session() {
         handled[sig] = false;
       }
     }
-    sigaction(SIGTSTP, &previous_stop_action, nullptr);
     sigaction(SIGCONT, &previous_continue_action, nullptr);
     handlers_installed = false;
     sigprocmask(SIG_SETMASK, &previous_mask, nullptr);

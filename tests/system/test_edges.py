@@ -35,6 +35,12 @@ def gmp_results(a, b):
     return product, sum_
 
 
+BASH = "bash --norc --noprofile --noediting -i"
+# dash sets nothing on the terminal when a job stops or resumes: what it shows then is what the
+# program left there.
+DASH = "dash -i"
+
+
 class Shell:
     """An interactive shell in a tmux session of its own: bash with line editing off, so that
     the terminal settings seen at its prompt are its own, not a line editor's; or another
@@ -42,7 +48,7 @@ class Shell:
 
     started = 0
 
-    def __init__(self, shell="bash --norc --noprofile --noediting -i"):
+    def __init__(self, shell=BASH):
         Shell.started += 1
         self.socket = f"bigcalc-test-{os.getpid()}-{Shell.started}"
         self.tmux("new-session", "-d", "-x", "120", "-y", "40", f"env PS1='$ ' {shell}")
@@ -86,9 +92,9 @@ class Shell:
 
 @unittest.skipUnless(shutil.which("tmux"), "needs tmux")
 class JobControl(unittest.TestCase):
-    def start_and_type_12(self):
+    def start_and_type_12(self, shell_command=BASH):
         """A shell running the program, with 12 typed for A; and the shell's own settings."""
-        shell = Shell()
+        shell = Shell(shell_command)
         self.addCleanup(shell.close)
         at_prompt = shell.settings()
         shell.type(os.path.abspath(BIGCALC), "Enter")
@@ -136,14 +142,29 @@ class JobControl(unittest.TestCase):
         shell.wait_for(lambda s: s.rstrip().endswith("168$"))
         self.assertEqual(shell.settings(), at_prompt)
 
+    @unittest.skipUnless(shutil.which("dash"), "needs dash")
+    def test_stopped_by_sigttin_and_sigttou_and_resumed(self):
+        """The stops a background read or change of settings brings, sent by hand: each gives
+        the terminal back as Ctrl-Z does, which dash shows, and takes it again on `fg`."""
+        for shell_command in (BASH, DASH):
+            for sig in (signal.SIGTTIN, signal.SIGTTOU):
+                with self.subTest(shell=shell_command.split()[0], signal=sig.name):
+                    shell, at_prompt = self.start_and_type_12(shell_command)
+                    os.kill(shell.child_pid(), sig)
+                    shell.wait_for(lambda s: "Stopped" in s)
+                    self.assertEqual(shell.settings(), at_prompt, "not given back on the stop")
+                    self.resume_and_multiply_by_45(shell, at_prompt)
+                    shell.type("xy")
+                    shell.wait_for(lambda s: s.rstrip().endswith("168$"))
+                    self.assertEqual(shell.settings(), at_prompt)
+
 
 @unittest.skipUnless(shutil.which("tmux") and shutil.which("dash"), "needs tmux and dash")
 class UnderAShellThatLeavesTheTerminalAlone(unittest.TestCase):
-    """dash sets nothing on the terminal when a job stops or resumes: what the program finds on
-    resuming is what the user left there."""
+    """What the program finds on resuming under dash is what the user left there."""
 
     def stop_with_12_typed(self):
-        shell = Shell("dash -i")
+        shell = Shell(DASH)
         self.addCleanup(shell.close)
         shell.type(os.path.abspath(BIGCALC), "Enter")
         shell.wait_for(lambda s: "Enter Number A :" in s)
