@@ -230,27 +230,40 @@ void install_handlers() {
 
 // A program started in the background (`bigcalc &`) would read the settings of whatever owns
 // the terminal meanwhile, such as the shell's line editor, and give those back at the end. Stop
-// the way job-control programs do until the shell brings the program to the foreground. A
-// program that cannot be stopped (SIGTTIN ignored or blocked, or an orphaned process group)
-// goes on, and its reads fail as they would.
-void wait_for_foreground() {
+// the way job-control programs do until the shell brings the program to the foreground. False
+// when the program cannot be stopped (SIGTTIN ignored or blocked, or an orphaned process group,
+// such as `(bigcalc </dev/tty &)` leaves): it stays in the background, where every read of the
+// terminal fails.
+bool wait_for_foreground() {
   struct sigaction ttin;
   sigaction(SIGTTIN, nullptr, &ttin);
-  if (ttin.sa_handler == SIG_IGN) {
-    return;
-  }
+  sigset_t blocked;
+  sigprocmask(SIG_BLOCK, nullptr, &blocked);
   for (;;) {
     const pid_t owner = tcgetpgrp(STDIN_FILENO);
     if (owner == -1 || owner == getpgrp()) {
-      return;
+      return true;
+    }
+    if (ttin.sa_handler == SIG_IGN || sigismember(&blocked, SIGTTIN) == 1) {
+      return false;
     }
     const std::sig_atomic_t before = continued_count;
     kill(0, SIGTTIN);  // to the whole process group, as a background read would do
     if (continued_count == before) {
-      return;  // never stopped
+      return false;  // never stopped
     }
   }
 }
+
+// Keys from a terminal that the program can never read: in the background and unable to stop,
+// it would otherwise wait for bytes that the foreground job gets. Each read fails with EIO, as a
+// read of the terminal would, and the terminal is left untouched.
+class unreadable_keyboard final : public keyboard {
+ public:
+  int read_key() override { return input_failed; }
+  void echo(char) override {}
+  int input_error() const override { return EIO; }
+};
 
 // The echo, gathered while more keys are already waiting and written in one go before the
 // program waits: a pasted number costs a write per block, not per digit.
@@ -406,6 +419,7 @@ class terminal_keyboard final : public keyboard {
 };
 
 terminal_keyboard* the_keyboard = nullptr;
+unreadable_keyboard background_terminal;
 std::streambuf* previous_output = nullptr;
 bool handlers_installed = false;
 
@@ -444,7 +458,11 @@ session::session() {
   if (controlling != 0) {
     sigemptyset(&handled_set);
     install(SIGCONT, on_continue, &previous_continue_action);
-    wait_for_foreground();
+    if (!wait_for_foreground()) {
+      sigaction(SIGCONT, &previous_continue_action, nullptr);
+      attach(&background_terminal);
+      return;
+    }
   }
   if (tcgetattr(STDIN_FILENO, &original_settings) != 0) {
     if (controlling != 0) {

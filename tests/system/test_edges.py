@@ -9,6 +9,7 @@ makes the largest runs slow.
 import os
 import random
 import resource
+import shlex
 import shutil
 import signal
 import subprocess
@@ -157,6 +158,27 @@ class JobControl(unittest.TestCase):
                     shell.type("xy")
                     shell.wait_for(lambda s: s.rstrip().endswith("168$"))
                     self.assertEqual(shell.settings(), at_prompt)
+
+    @unittest.skipUnless(shutil.which("dash"), "needs dash")
+    def test_an_orphaned_background_group_cannot_read_and_says_so(self):
+        """`(bigcalc </dev/tty &)`: the subshell ends and leaves the program in a background group
+        that no stop can reach, where every read of the terminal fails. (A plain
+        `(bigcalc &)` gets /dev/null for its input.) The program starts once the subshell has
+        gone (its pid is $1): sooner, it would stop, and the orphaning would end it by
+        SIGHUP."""
+        after_the_subshell = (f"while kill -0 $1 2>/dev/null; do sleep 0.01; done; "
+                              f"{shlex.quote(os.path.abspath(BIGCALC))}; echo status=$?")
+        for shell_command in (BASH, DASH):
+            with self.subTest(shell=shell_command.split()[0]):
+                shell = Shell(shell_command)
+                self.addCleanup(shell.close)
+                at_prompt = shell.settings()
+                shell.type(f"(exec sh -c 'sh -c \"$0\" $$ </dev/tty &' "
+                           f"{shlex.quote(after_the_subshell)})", "Enter")
+                screen = shell.wait_for(lambda s: "\nstatus=" in s)
+                self.assertIn("Enter Number A :bigcalc: cannot read standard input: "
+                              "Input/output error\nstatus=1\n", screen)
+                self.assertEqual(shell.settings(), at_prompt)
 
 
 @unittest.skipUnless(shutil.which("tmux") and shutil.which("dash"), "needs tmux and dash")
