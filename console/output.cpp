@@ -55,4 +55,16 @@ int descriptor_buffer::sync() {
   return drain() ? 0 : -1;
 }
 
+message_buffer::int_type message_buffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) {
+    return traits_type::not_eof(c);
+  }
+  const char one = traits_type::to_char_type(c);
+  return write_all(fd_, &one, 1) == 0 ? c : traits_type::eof();
+}
+
+std::streamsize message_buffer::xsputn(const char* s, std::streamsize n) {
+  return write_all(fd_, s, static_cast<std::size_t>(n)) == 0 ? n : 0;
+}
+
 }  // namespace console

@@ -38,6 +38,23 @@ class descriptor_buffer final : public std::streambuf {
   char buffer_[65536];
 };
 
+// An unbuffered stream buffer for messages (std::cerr): each insertion goes out at once through
+// write_all(), so a message inserted in one piece is written in one piece. It holds nothing that
+// could fail for want of memory. Once a write has failed the stream reports it (badbit).
+class message_buffer final : public std::streambuf {
+ public:
+  explicit message_buffer(int fd) : fd_(fd) {}
+  message_buffer(const message_buffer&) = delete;
+  message_buffer& operator=(const message_buffer&) = delete;
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+
+ private:
+  int fd_;
+};
+
 // The message for a write that failed with `error` (an errno value) just now.
 std::string failure_text(int error);
 

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include "console.h"
 #include "front_end.h"
@@ -8,8 +9,7 @@
 namespace {
 
 int report_input_failure() {
-  std::cerr << "bigcalc: cannot read standard input: " << std::strerror(console::input_error())
-            << '\n';
+  report(std::string("cannot read standard input: ") + std::strerror(console::input_error()));
   return 1;
 }
 
@@ -20,7 +20,7 @@ int report_entry_failure(const char* name) {
   if (console::input_error() != 0) {
     return report_input_failure();
   }
-  std::cerr << "bigcalc: input ended before number " << name << " was complete\n";
+  report(std::string("input ended before number ") + name + " was complete");
   return 1;
 }
 

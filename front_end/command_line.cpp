@@ -1,4 +1,3 @@
-#include <iostream>
 #include <string>
 
 #include "front_end.h"
@@ -37,12 +36,11 @@ constexpr const char* version =
     "free to use, change and pass on, with no warranty. See the LICENSE file.\n";
 
 int answer(const char* text) {
-  std::cout << text;
-  return flush_output() ? 0 : report_output_failure();
+  return write_answer(text);
 }
 
 int misuse(const std::string& what) {
-  std::cerr << "bigcalc: " << what << "\nTry 'bigcalc --help' for more information.\n";
+  report(what + "\nTry 'bigcalc --help' for more information.");
   return 2;
 }
 

@@ -5,6 +5,7 @@ Run with the program's path in BIGCALC.
 
 import fcntl
 import os
+import re
 import resource
 import select
 import signal
@@ -455,6 +456,32 @@ class ThroughPipes(unittest.TestCase):
         self.assertEqual(sum_, str(int(a) + int(b)).encode())
 
 
+def full_nonblocking_pipe():
+    """A pipe whose write end is non-blocking (a flag shared by every holder of that end) and
+    full, its reader yet to read: (read end, write end, bytes in it)."""
+    read_end, write_end = os.pipe()
+    os.set_blocking(write_end, False)
+    filled = 0
+    try:
+        while True:
+            filled += os.write(write_end, b"." * 65536)
+    except BlockingIOError:
+        return read_end, write_end, filled
+
+
+def wait_until_asleep_or_ended(process, timeout=30.0):
+    """Until the program sleeps (on a full pipe, where nothing else can make it wait) or has
+    ended: whatever it writes first has met the pipe full by then."""
+    deadline = time.monotonic() + timeout
+    while process.poll() is None:
+        with open(f"/proc/{process.pid}/stat") as stat:
+            if stat.read().rpartition(")")[2].split()[0] == "S":
+                return
+        if time.monotonic() > deadline:
+            raise AssertionError("the program neither waited nor ended")
+        time.sleep(0.01)
+
+
 class CommandLine(unittest.TestCase):
     def test_options_and_misuse(self):
         try_help = "Try 'bigcalc --help' for more information.\n"
@@ -479,6 +506,38 @@ class CommandLine(unittest.TestCase):
                 self.assertNotIn(b"Welcome", run.stdout)
                 self.assertEqual(run.stderr.decode(), err)
                 self.assertEqual(run.returncode, status)
+
+    def test_answers_and_messages_wait_for_a_full_non_blocking_pipe(self):
+        """Standard output, or standard error, a non-blocking pipe that is full when the program
+        writes: the text arrives whole once the reader reads."""
+        try_help = b"Try 'bigcalc --help' for more information.\n"
+        cases = [
+            (["--help"], 1, rb"Usage: bigcalc \[OPTION\]\n(.*\n)*.*man bigcalc\n", 0),
+            (["--version"], 1, rb"bigcalc \d+\.\d+\.\d+\n(.*\n)*.*LICENSE.*\n", 0),
+            (["--frobnicate"], 2,
+             re.escape(b"bigcalc: unrecognized option '--frobnicate'\n" + try_help), 2),
+            ([], 2, re.escape(END_A.encode()), 1),
+        ]
+        for args, fd, expected, status in cases:
+            with self.subTest(args=args, fd=fd):
+                read_end, write_end, filled = full_nonblocking_pipe()
+                channels = {"stdout": subprocess.DEVNULL, "stderr": subprocess.PIPE}
+                channels["stdout" if fd == 1 else "stderr"] = write_end
+                keys, typist = os.pipe()
+                os.write(typist, b"12")  # input that ends before A is complete
+                os.close(typist)
+                with os.fdopen(read_end, "rb") as reader:
+                    process = subprocess.Popen([BIGCALC, *args], stdin=keys,
+                                               start_new_session=True, **channels)
+                    os.close(keys)
+                    os.close(write_end)
+                    wait_until_asleep_or_ended(process)
+                    text = reader.read()
+                _, err = process.communicate(timeout=30)
+                self.assertIn(err, (None, b""))
+                self.assertEqual(process.returncode, status)
+                self.assertEqual(text[:filled], b"." * filled)
+                self.assertRegex(text[filled:], b"^" + expected + b"$")
 
     def test_help_that_cannot_be_written_is_an_error(self):
         with open("/dev/full", "wb") as full:
