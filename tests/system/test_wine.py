@@ -156,7 +156,8 @@ class WithNoConsole(unittest.TestCase):
 
     def test_the_command_line(self):
         for args, out, err, status in [
-                (["--version"], rb"^bigcalc \d+\.\d+\.\d+\r\n", b"", 0),
+                (["--version"], rb"^bigcalc \d+\.\d+\.\d+\r\n(.*\r\n)*.*LICENSE\.txt\.\r\n$", b"",
+                 0),
                 (["--help"], rb"^Usage: bigcalc ", b"", 0),
                 (["--frobnicate"], rb"^$", b"bigcalc: unrecognized option '--frobnicate'\r\n"
                  b"Try 'bigcalc --help' for more information.\r\n", 2)]:
@@ -166,6 +167,17 @@ class WithNoConsole(unittest.TestCase):
                 self.assertRegex(run.stdout, out)
                 self.assertEqual(run.stderr, err)
                 self.assertEqual(run.returncode, status)
+
+    def test_the_help_is_the_windows_one(self):
+        # Keys come from the console only, and there is no manual page: the guide in the zip
+        # takes its place.
+        run = subprocess.run(wine_command() + ["--help"], stdin=subprocess.DEVNULL,
+                             capture_output=True, start_new_session=True, timeout=60)
+        self.assertEqual(run.returncode, 0)
+        self.assertRegex(run.stdout, rb"^Usage: bigcalc \[OPTION\]\r\n(.*\r\n)*README\.txt.*\r\n$")
+        self.assertIn(b"never from a pipe or a file", run.stdout)
+        for unix_only in (b"printf", b"| bigcalc", b"man bigcalc", b"bigcalc(1)"):
+            self.assertNotIn(unix_only, run.stdout)
 
     def test_output_that_cannot_be_written_is_reported_with_a_reason(self):
         # The system's own message for its error code: the runtime's errno alone would be
