@@ -45,16 +45,17 @@ int key_reader::read_key() {
     if (start_ == held_.size()) {
       held_.clear();
       start_ = 0;
+      gap_after_held_ = false;
       const int b = bytes_.read_byte(-1);
       if (b < 0) {
         return b;  // the end of the input, or a failure
       }
       held_.push_back(static_cast<unsigned char>(b));
     }
-    decoded_key key = decode_key(held_.data() + start_, held_.size() - start_, false);
+    decoded_key key = decode_key(held_.data() + start_, held_.size() - start_, gap_after_held_);
     while (key.used == 0) {
-      const bool gap = !take_more();
-      key = decode_key(held_.data() + start_, held_.size() - start_, gap);
+      gap_after_held_ = !take_more();
+      key = decode_key(held_.data() + start_, held_.size() - start_, gap_after_held_);
     }
     start_ += key.used;
     if (key.count == 2) {

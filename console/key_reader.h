@@ -67,6 +67,8 @@ class key_reader {
   // Bytes read but not yet taken by a key: the start of one still unknown, or those after it.
   std::vector<unsigned char> held_;
   std::size_t start_ = 0;
+  // The wait passed after the last of them: the keys they hold are known without more.
+  bool gap_after_held_ = false;
 };
 
 }  // namespace console

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "key_reader.h"
+#include "terminfo_keys.h"
 
 namespace {
 
@@ -206,6 +209,9 @@ TEST(KeyReader, TellsALoneEscFromASequenceByTheGapAfterIt) {
   EXPECT_EQ(codes_of({0x9B, pause, '5'}), (std::vector<int>{0, 0, '5'}));
   // Esc [ M with no report after it is a key (SCO's F1), not the start of one.
   EXPECT_EQ(codes_of({27, '[', 'M', pause, '5'}), (std::vector<int>{0, 0, '5'}));
+  // A gap met while reading a longer form parts the bytes after it all the same.
+  EXPECT_EQ(codes_of({27, ']', '2', 27, pause, 27, '[', 'A'}),
+            (std::vector<int>{0, 0, '2', 27, 224, 72}));
   EXPECT_EQ(codes_of({27, '[', 'M', '5', pause, '6'}), (std::vector<int>{0, 0, '5', '6'}));
   // A character split across reads is waited for; cut by the gap, its bytes are keys.
   EXPECT_EQ(codes_of({0xE2, pace, 0x82, pace, 0xAC, '5'}), (std::vector<int>{0xFF, '5'}));
@@ -271,6 +277,180 @@ TEST(KeyReader, PassesEveryByteThroughWhenNotATerminal) {
   }
   EXPECT_EQ(codes_of(all, false), all);
   EXPECT_EQ(codes_of(script_of("\x1b[A"), false), (std::vector<int>{27, '[', 'A'}));
+}
+
+// Random streams of keys a person may press, each written as its terminal sends it, with random
+// gaps: none, a person's pace, or past the wait. Exactly the digits and Enters meant must come
+// out, each key as many codes as it is (a special key two, a character one, a report none), and
+// this whatever the gaps and however the bytes are split across reads. The streams are the same
+// on every run: stream n comes from seed n.
+class stream_maker {
+ public:
+  explicit stream_maker(std::uint32_t seed) : random_(seed) {}
+
+  // A stream's bytes and marks; in `shape`, a character for each code it must give: the digit,
+  // 'E' for Enter, '.' for any other. `keys` names them, for a failure's message.
+  void make(std::vector<int>& script, std::string& shape, std::string& keys) {
+    bool pause_next = false;   // a lone Esc, or SCO's Esc [ M, must not run into what follows
+    bool string_open = false;  // Alt with a control string's introducer, not yet cut
+    for (int n = 1 + below(40); n > 0; --n) {
+      const key k = any_key();
+      const int gap = pause_next || (k.ends_string && string_open) ? pause : any_gap();
+      if (!script.empty() && gap != 0) {
+        script.push_back(gap);
+        string_open = string_open && gap != pause;
+      }
+      for (std::size_t i = 0; i < k.bytes.size(); ++i) {
+        if (i > 0 && below(5) == 0) {
+          script.push_back(pace);  // split across reads
+        }
+        script.push_back(static_cast<unsigned char>(k.bytes[i]));
+      }
+      shape += k.shape;
+      keys += (gap == pause ? " | " : " ") + k.name;
+      pause_next = k.pause_after;
+      const unsigned char first = static_cast<unsigned char>(k.bytes[0]);
+      string_open = k.opens_string || (string_open && (std::isdigit(first) || first >= 0xC2));
+    }
+  }
+
+ private:
+  struct key {
+    std::string name;
+    std::string bytes;
+    std::string shape;
+    bool pause_after = false;
+    bool opens_string = false;
+    bool ends_string = false;
+  };
+
+  int below(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }
+
+  int any_gap() {
+    const int roll = below(8);
+    return roll < 4 ? 0 : roll < 7 ? pace : pause;
+  }
+
+  std::string utf8_character() {
+    // As many of each length; U+0080 to U+009F are C1 controls, U+D800 to U+DFFF no characters.
+    const int length = 2 + below(3);
+    const std::uint32_t low = length == 2 ? 0xA0 : length == 3 ? 0x800 : 0x10000;
+    const std::uint32_t high = length == 2 ? 0x7FF : length == 3 ? 0xFFFF : 0x10FFFF;
+    std::uint32_t c = low + random_() % (high - low + 1);
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xE000;
+    }
+    std::string bytes;
+    const unsigned char lead_bits[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    for (int i = length - 1; i > 0; --i) {
+      bytes.insert(bytes.begin(), static_cast<char>(0x80 | (c & 0x3F)));
+      c >>= 6;
+    }
+    bytes.insert(bytes.begin(), static_cast<char>(lead_bits[length] | c));
+    return bytes;
+  }
+
+  std::string number() { return std::to_string(below(300)); }
+
+  // A string's text: printable ASCII and characters beyond it.
+  std::string text() {
+    std::string t;
+    for (int n = below(12); n > 0; --n) {
+      t += below(4) == 0 ? utf8_character() : std::string(1, static_cast<char>(0x20 + below(95)));
+    }
+    return t;
+  }
+
+  // What a terminal may send unasked: none of it is a key.
+  std::string report() {
+    switch (below(12)) {
+      case 0:
+        return "\x1b[<" + number() + ";" + number() + ";" + number() + (below(2) ? "M" : "m");
+      case 1: {
+        std::string mouse = below(2) ? "\x1b[M" : "\x9bM";
+        for (int i = 0; i < 3; ++i) {
+          mouse += static_cast<char>(0x20 + below(0xE0));
+        }
+        return mouse;
+      }
+      case 2:
+        return "\x1b[" + number() + ";" + number() + ";" + number() + "M";
+      case 3:
+        return below(2) ? "\x1b[I" : "\x9bO";
+      case 4:
+        return below(2) ? "\x1b[200~" : "\x1b[201~";
+      case 5: {
+        static const char* const replies[] = {"\x1b[?64;1;2c", "\x1b[>41;389;0c", "\x1b[?1;2$y",
+                                              "\x9b?6c"};
+        return replies[below(4)];
+      }
+      case 6:
+        return "\x1bP" + text() + "\x1b\\";
+      case 7:
+        return "\x90" + text() + "\x9c";
+      case 8:
+        return "\x1b]" + text() + (below(2) ? "\a" : "\x1b\\");
+      case 9:
+        return "\x9d" + text() + (below(2) ? "\a" : "\x9c");
+      case 10:
+        return std::string("\x1b") + "_^X"[below(3)] + text() + "\x1b\\";
+      default:
+        return "\x1b[O";
+    }
+  }
+
+  key any_key() {
+    key k;
+    const int roll = below(24);
+    if (roll < 7) {
+      k.bytes = std::string(1, static_cast<char>('0' + below(10)));
+      k.name = k.shape = k.bytes;
+    } else if (roll < 9) {
+      k = {"Enter", "\r", "E"};
+    } else if (roll < 14) {
+      const terminfo_key& t = terminfo_keys[below(std::size(terminfo_keys))];
+      const bool enter = std::string(t.name).find(" kent") != std::string::npos;
+      k = {t.name, t.bytes, enter ? "E" : ".."};
+    } else if (roll < 17) {
+      const char c = static_cast<char>(0x20 + below(95));
+      k = {std::string("Alt+") + c, std::string("\x1b") + c, ".."};
+      k.opens_string = std::string("PX]^_").find(c) != std::string::npos;
+      k.ends_string = c == '\\';
+    } else if (roll < 18) {
+      // rxvt-unicode's Alt with a special key: Esc first.
+      static const char* const alt_keys[] = {"\x1b\x1b[A", "\x1b\x1b[11~", "\x1b\x1bOd"};
+      k = {"rxvt Alt+key", alt_keys[below(3)], ".."};
+    } else if (roll < 20) {
+      k = {"character", utf8_character(), "."};
+    } else if (roll < 23) {
+      k = {"report", report(), ""};
+    } else {
+      k = {"Esc", "\x1b", "."};
+    }
+    k.pause_after = k.bytes == "\x1b" || k.bytes == "\x1b[M";
+    return k;
+  }
+
+  std::mt19937 random_;
+};
+
+std::string shape_of(const std::vector<int>& codes) {
+  std::string shape;
+  for (const int code : codes) {
+    shape += code >= '0' && code <= '9' ? static_cast<char>(code) : code == 13 ? 'E' : '.';
+  }
+  return shape;
+}
+
+TEST(KeyReader, GivesEveryKeyMeantInGeneratedStreams) {
+  constexpr std::uint32_t streams = 10000;
+  for (std::uint32_t seed = 0; seed < streams; ++seed) {
+    std::vector<int> script;
+    std::string shape;
+    std::string keys;
+    stream_maker(seed).make(script, shape, keys);
+    ASSERT_EQ(shape_of(codes_of(script)), shape) << "stream " << seed << ": " << keys;
+  }
 }
 
 }  // namespace
