@@ -19,8 +19,9 @@ struct decoded_key {
   // bytes, or the gap, must come before the key is known.
   std::size_t used = 0;
   // 0 for a terminal's report (a reply, a mouse or focus report, a paste marker), which is no
-  // key at all; 1 for a character; 2 for a special key (a lead of 0 or 224, then a code that is
-  // never a digit or 13).
+  // key at all; 1 for a character (beyond ASCII, whatever its length in UTF-8: its Latin-1
+  // value, or 255 where Latin-1 has none; a byte that is not UTF-8 is itself); 2 for a special
+  // key (a lead of 0 or 224, then a code that is never a digit or 13).
   int count = 0;
   int codes[2] = {0, 0};
 };
