@@ -4,6 +4,7 @@
 #define BIGCALC_KEY_READER_H
 
 #include <cstddef>
+#include <vector>
 
 #include "console.h"
 
@@ -37,10 +38,10 @@ class memory_source final : public byte_source {
 };
 
 // Turns input bytes into key codes. With decode_sequences set (the bytes come from a terminal)
-// they are read by the grammar of the terminal protocol (ECMA-48 control sequences, SS3, the
-// control strings and mouse reports): a sequence that names a special key becomes two codes,
-// the way a PC console reports such keys; the keypad's Enter is 13; a terminal's replies and
-// mouse reports are no key at all; a lone Esc is 27. Otherwise each byte is one code.
+// they are read by the terminal protocol's grammar (key_grammar.h): a special key is two codes,
+// the way a PC console reports such keys; a character is one, whatever its length in UTF-8; a
+// terminal's reports are no key at all; a lone Esc is 27, once the wait has passed with nothing
+// after it. Otherwise each byte is one code.
 class key_reader {
  public:
   key_reader(byte_source& bytes, bool decode_sequences)
@@ -48,27 +49,26 @@ class key_reader {
   int read_key();
   int input_error() const { return bytes_.error(); }
   // True when read_key() has (at least the start of) a key in hand and will not wait for one.
-  bool key_waiting() const { return pending_ >= 0 || held_count_ > 0 || bytes_.byte_waiting(); }
+  bool key_waiting() const {
+    return pending_ >= 0 || start_ < held_.size() || bytes_.byte_waiting();
+  }
 
   // How long the bytes of one sequence may lag behind the one before. Terminals send a sequence
   // in one write, so only a slow remote link comes near this; a lone Esc costs this much delay,
-  // and a control string that never ends is given up after this long a gap.
+  // and a sequence left unfinished this long is read as the keys its bytes are.
   static constexpr int sequence_timeout_ms = 100;
 
  private:
-  struct sequence;
-  int next_byte(int timeout_ms);
-  void hold(int b);
-  int read_sequence();
-  int special(int lead, int code);
-  int key_of_csi(const sequence& s, int final);
-  int key_of_ss3(const sequence& s, int final);
+  bool take_more();
 
   byte_source& bytes_;
   bool decode_;
   int pending_ = -1;  // the second code of a special key, once the lead has been delivered
-  int held_[2] = {};  // bytes read too far ahead, to be read again
-  int held_count_ = 0;
+  // Bytes read but not yet taken by a key: the start of one still unknown, or those after it.
+  std::vector<unsigned char> held_;
+  std::size_t start_ = 0;
+  // The wait passed after the last of them: the keys they hold are known without more.
+  bool gap_after_held_ = false;
 };
 
 }  // namespace console

@@ -1,5 +1,6 @@
 # The Windows build's tests, run under wine: the unit tests, and the program itself on a terminal
-# (in tmux) and with no console at all. They use a wine prefix of their own in the build tree,
+# (in tmux), in wine's own console window with real key presses on a virtual X display, and with
+# no console at all. They use a wine prefix of their own in the build tree,
 # never the user's ~/.wine; setting it up is a test that the others wait for.
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "The Windows tests run under wine: install wine64, or build without tests")
@@ -22,3 +23,9 @@ add_test(NAME wine_program COMMAND Python3::Interpreter -m unittest -v test_wine
 set_tests_properties(wine_program PROPERTIES
   ENVIRONMENT "${wine_environment};BIGCALC_EXE=$<TARGET_FILE:bigcalc>;WINE64=${CMAKE_CROSSCOMPILING_EMULATOR}"
   FIXTURES_REQUIRED wine TIMEOUT 900)
+
+add_test(NAME wine_window COMMAND Python3::Interpreter -m unittest -v test_wine_window
+         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/system)
+set_tests_properties(wine_window PROPERTIES
+  ENVIRONMENT "${wine_environment};BIGCALC_EXE=$<TARGET_FILE:bigcalc>;WINE64=${CMAKE_CROSSCOMPILING_EMULATOR}"
+  FIXTURES_REQUIRED wine TIMEOUT 300)

@@ -15,8 +15,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
+
+from x_display import VirtualDisplay, read_or_empty, wait_until
 
 sys.set_int_max_str_digits(0)
 BIGCALC = os.environ.get("BIGCALC", "build/bigcalc")
@@ -37,24 +38,6 @@ KEYPAD = [("KP_Insert", "0"), ("KP_End", "1"), ("KP_Down", "2"), ("KP_Next", "3"
           ("KP_Left", "4"), ("KP_Begin", "5"), ("KP_Right", "6"), ("KP_Home", "7"),
           ("KP_Up", "8"), ("KP_Prior", "9"), ("KP_Delete", ""), ("KP_Add", ""),
           ("KP_Subtract", ""), ("KP_Multiply", ""), ("KP_Divide", "")]
-
-
-def wait_until(condition, what, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError(f"gave up waiting for {what}")
-
-
-def read_or_empty(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except FileNotFoundError:
-        return b""
 
 
 def keys_and_digits():
@@ -92,23 +75,11 @@ def keys_and_digits():
 class InRealTerminals(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        read_end, write_end = os.pipe()
-        # -noreset: by default the server resets when its last client leaves, and a terminal
-        # started just then cannot connect.
-        cls.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as announced:
-            number = announced.readline().strip()  # written once the display takes clients
-        if not number:
-            raise AssertionError("Xvfb did not start")
-        cls.display = f":{number}"
+        cls.display = VirtualDisplay()
 
     @classmethod
     def tearDownClass(cls):
-        cls.xvfb.terminate()
-        cls.xvfb.wait()
+        cls.display.close()
 
     def run_in(self, terminal, mode):
         work = tempfile.mkdtemp()
@@ -118,15 +89,10 @@ class InRealTerminals(unittest.TestCase):
         script = (f"printf '{MODES[mode]}'; {shlex.quote(os.path.abspath(BIGCALC))} > {out}; "
                   f"echo $? > {status}")
         title = f"bigcalc-{terminal}-{mode}-{os.getpid()}"
-        env = {**os.environ, "DISPLAY": self.display}
         process = subprocess.Popen(TERMINALS[terminal](title) + ["-e", "sh", "-c", script],
-                                   env=env, stdout=subprocess.DEVNULL)
+                                   env=self.display.env, stdout=subprocess.DEVNULL)
         self.addCleanup(lambda: process.poll() is None and process.kill())
-
-        def xdotool(*args):
-            return subprocess.run(["xdotool", *args], env=env, capture_output=True,
-                                  text=True).stdout.split()
-
+        xdotool = self.display.xdotool
         window = wait_until(lambda: xdotool("search", "--name", f"^{title}$"), "the window")[0]
 
         def output():

@@ -1,0 +1,36 @@
+// The terminal protocol's grammar: which key the bytes at the start of a terminal's input name.
+// Decided on the bytes alone and on whether a gap followed them, with no clock and no input of
+// its own: key_reader.h feeds it.
+//
+// Only a complete, well-formed sequence is taken whole. One that does not complete (a control
+// sequence or SS3 cut by a byte that has no place in it or by the gap, a control string with no
+// terminator) was never one: its introducer is one special key, Alt with that character, and
+// the bytes after it are read again as keys.
+#ifndef BIGCALC_KEY_GRAMMAR_H
+#define BIGCALC_KEY_GRAMMAR_H
+
+#include <cstddef>
+
+namespace console {
+
+// The key at the start of some bytes, in the codes read_key() reports (console.h).
+struct decoded_key {
+  // How many bytes the key takes. 0 when they may still be the start of a longer form: more
+  // bytes, or the gap, must come before the key is known.
+  std::size_t used = 0;
+  // 0 for a terminal's report (a reply, a mouse or focus report, a paste marker), which is no
+  // key at all; 1 for a character (beyond ASCII, whatever its length in UTF-8: its Latin-1
+  // value, or 255 where Latin-1 has none; a byte that is not UTF-8 is itself); 2 for a special
+  // key (a lead of 0 or 224, then a code that is never a digit or 13).
+  int count = 0;
+  int codes[2] = {0, 0};
+};
+
+// The first key in `bytes`. `gap`: nothing followed them within the wait that tells a lone Esc
+// from a sequence, or nothing more will come; the key is then always known, and at least one
+// byte used when there is one.
+decoded_key decode_key(const unsigned char* bytes, std::size_t size, bool gap);
+
+}  // namespace console
+
+#endif
