@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "key_reader.h"
+#include "note.h"
 #include "output.h"
 
 namespace console {
@@ -145,6 +146,7 @@ struct sigaction previous_continue_action;
 
 extern "C" void on_ending_signal(int sig) {
   give_terminal_back();
+  wipe_note_on_signal();
   // End the way the signal would have ended the program without us (a crash signal caused by
   // a fault raises itself again on return), so a shell sees why the program ended.
   sigaction(sig, &previous_actions[sig], nullptr);
@@ -154,6 +156,7 @@ extern "C" void on_ending_signal(int sig) {
 extern "C" void on_stop_signal(int sig) {
   const int saved_errno = errno;
   give_terminal_back();
+  wipe_note_on_signal();
   // Stop the default way, with the signal unblocked. Execution carries on here once continued;
   // the continue handler, held off until this one returns, takes the terminal again.
   struct sigaction own;
@@ -174,6 +177,7 @@ extern "C" void on_stop_signal(int sig) {
 extern "C" void on_continue(int) {
   const int saved_errno = errno;
   continued_count = continued_count + 1;
+  drop_note_on_continue();
   if (keys_mode_wanted != 0 && in_foreground()) {
     // Settings that are not the key mode are the user's, made while the program was stopped
     // (stty in the shell): those are the ones to give back at the end. A continue that never
@@ -479,6 +483,7 @@ session::session() {
   // Installed afresh so that it, too, holds the other handlers off while it runs.
   install(SIGCONT, on_continue, &previous_continue_action);
   handlers_installed = true;
+  allow_notes();  // the handlers wipe a note on the way out
   keys_mode_wanted = 1;
   take_terminal();
   the_keyboard->bytes.read_typed_ahead(line_feed_was_enter != 0);

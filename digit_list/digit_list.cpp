@@ -26,6 +26,14 @@ void units_digits(const nodeptr*& a, const nodeptr*& b) {
   b = units_digit(b);
 }
 
+std::uint64_t length_from_units(const nodeptr* units) {
+  std::uint64_t length = 0;
+  for (; units != nullptr; units = units->prev) {
+    ++length;
+  }
+  return length;
+}
+
 }  // namespace
 
 nodeptr* add_node(int digit, nodeptr** list, int front, std::size_t count) {
@@ -116,12 +124,18 @@ nodeptr* sum_nodeptr(const nodeptr* a, const nodeptr* b) {
   return sum;
 }
 
-nodeptr* multiplication_nodeptr(const nodeptr* a, const nodeptr* b) {
+nodeptr* multiplication_nodeptr(const nodeptr* a, const nodeptr* b, const row_observer* observer) {
   assert(a != nullptr && b != nullptr);
   nodeptr* total = nullptr;
   add_node(0, &total, 0, 0);
   a = units_digit(a);
   const nodeptr* const b_units = units_digit(b);
+  std::uint64_t done = 0;
+  std::uint64_t whole = 0;
+  if (observer != nullptr) {
+    const std::uint64_t m = length_from_units(a);
+    whole = m * length_from_units(b_units) + m * (m - 1) / 2;
+  }
   std::size_t shift = 0;  // the power of ten of a's current digit
   bool a_done = false;
   while (!a_done) {
@@ -146,6 +160,10 @@ nodeptr* multiplication_nodeptr(const nodeptr* a, const nodeptr* b) {
     del_nodeptr(total);
     del_nodeptr(row);
     total = new_total;
+    if (observer != nullptr) {
+      done += row_count;  // the row's length with its shifted zeros: this row's share of the whole
+      observer->row_added(observer->context, done, whole);
+    }
     if (!a_done) {
       a = a->prev;
     }

@@ -33,10 +33,22 @@ void display_nodeptr(const nodeptr* head);
 // top column carries. The operands are only read.
 nodeptr* sum_nodeptr(const nodeptr* a, const nodeptr* b);
 
+// Told how far a product has got, once after each row is added into the running total. Work
+// is counted in node steps: a row costs about the length of the running total it makes, so for
+// m digits of a and n of b the whole is m × n + m × (m - 1) / 2, and `done` reaches it with the
+// last row. Called as often as a has digits, from the product's own loop: it must return
+// quickly, and should look at a clock only now and then.
+struct row_observer {
+  void (*row_added)(void* context, std::uint64_t done, std::uint64_t whole);
+  void* context;
+};
+
 // Returns a new list holding a × b by long multiplication: one row per digit of a, each added
 // into a running total. For m digits of a and n of b it is m + n - 1 digits long, plus one when
 // the value needs it. Costs on the order of m × (m + n) steps, so the shorter number is best
-// passed as a. The operands are only read; every intermediate list is released.
-nodeptr* multiplication_nodeptr(const nodeptr* a, const nodeptr* b);
+// passed as a. The operands are only read; every intermediate list is released. `observer`,
+// when given, is told after each row how far the product has got.
+nodeptr* multiplication_nodeptr(const nodeptr* a, const nodeptr* b,
+                                const row_observer* observer = nullptr);
 
 #endif

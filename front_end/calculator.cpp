@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "front_end.h"
+#include "progress.h"
 #include "standard_output.h"
 
 namespace {
@@ -92,10 +93,11 @@ int run_calculator() {
     return report_entry_failure("B");
   }
   std::cout << "\n*******************\n";
-  std::cout << "\n{A*B} ====> ";
-  // A long product takes a while: show what is being worked on meanwhile.
-  std::cout.flush();
-  nodeptr* const product = multiplication_nodeptr(a, b);
+  const char product_prompt[] = "{A*B} ====> ";
+  std::cout << '\n' << product_prompt;
+  // A long product takes a while: show what is being worked on meanwhile, and how far it has got.
+  nodeptr* const product = flush_output() ? product_with_progress(a, b, sizeof product_prompt - 1)
+                                          : multiplication_nodeptr(a, b);
   display_nodeptr(product);
   del_nodeptr(product);
   int status = pause_for_key();

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "digit_list.h"
 #include "list_helpers.h"
@@ -119,6 +120,44 @@ TEST(MultiplicationNodeptr, KeepsTheRowsLeadingZeros) {
     owned_list product(multiplication_nodeptr(a.head, b.head));
     EXPECT_EQ(digits_of(product.head), row.expected) << row.a << " x " << row.b;
     EXPECT_EQ(link_faults(product.head), "");
+  }
+}
+
+// An observer is told once per row, with work that grows with the running total and reaches
+// the whole exactly at the last row; the product is the same as without one.
+TEST(MultiplicationNodeptr, TellsTheObserverAfterEachRow) {
+  struct report {
+    std::uint64_t done;
+    std::uint64_t whole;
+  };
+  struct observer_case {
+    const char* a;
+    const char* b;
+    std::vector<report> reports;
+  };
+  const observer_case cases[] = {
+      {"7", "3", {{1, 1}}},
+      {"12", "345", {{3, 7}, {7, 7}}},
+      {"987", "65", {{2, 9}, {5, 9}, {9, 9}}},
+      {"0000", "9", {{1, 10}, {3, 10}, {6, 10}, {10, 10}}},
+  };
+  for (const observer_case& c : cases) {
+    std::vector<report> reports;
+    const row_observer observer{
+        [](void* context, std::uint64_t done, std::uint64_t whole) {
+          static_cast<std::vector<report>*>(context)->push_back({done, whole});
+        },
+        &reports};
+    owned_list a(make_list(c.a));
+    owned_list b(make_list(c.b));
+    owned_list observed(multiplication_nodeptr(a.head, b.head, &observer));
+    owned_list unobserved(multiplication_nodeptr(a.head, b.head));
+    EXPECT_EQ(digits_of(observed.head), digits_of(unobserved.head)) << c.a << " x " << c.b;
+    ASSERT_EQ(reports.size(), c.reports.size()) << c.a << " x " << c.b;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      EXPECT_EQ(reports[i].done, c.reports[i].done) << c.a << " x " << c.b << " row " << i;
+      EXPECT_EQ(reports[i].whole, c.reports[i].whole) << c.a << " x " << c.b << " row " << i;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include "front_end.h"
 #include "list_helpers.h"
 #include "memory_keyboard.h"
+#include "progress.h"
 
 namespace {
 
@@ -162,6 +163,33 @@ TEST(RunCalculator, ReportsAReadThatFails) {
     EXPECT_EQ(dialogue.out.str(), c.out) << c.what;
     EXPECT_EQ(dialogue.keyboard.echoed, c.echoed) << c.what;
     EXPECT_EQ(dialogue.err.str(), c.err) << c.what;
+  }
+}
+
+TEST(ProgressFigure, SaysHowMuchIsDoneAndAboutHowLongIsLeft) {
+  struct figure_case {
+    std::uint64_t done;
+    std::uint64_t whole;
+    double elapsed_seconds;
+    const char* figure;
+  };
+  const figure_case cases[] = {
+      {1, 4, 3.0, "25% done, about 9 s left"},
+      {2, 3, 10.0, "66% done, about 5 s left"},
+      {99, 100, 0.001, "99% done, about 1 s left"},
+      {1, 2, 89.4, "50% done, about 89 s left"},
+      {1, 2, 90.0, "50% done, about 2 min left"},
+      {1, 3, 59.0, "33% done, about 2 min left"},
+      {1, 2, 89.0 * 60, "50% done, about 89 min left"},
+      {1, 2, 90.0 * 60, "50% done, about 2 h left"},
+      {1, 11, 3600.0, "9% done, about 10 h left"},
+      {99, 100, 1e12, "99% done, about 99999 h left"},
+  };
+  for (const figure_case& c : cases) {
+    char text[widest_progress_figure + 1];
+    const std::size_t size = progress_figure(text, c.done, c.whole, c.elapsed_seconds);
+    EXPECT_EQ(std::string(text, size), c.figure);
+    EXPECT_LE(size, widest_progress_figure);
   }
 }
 

@@ -5,10 +5,12 @@ Run with the program's path in BIGCALC.
 
 import fcntl
 import os
+import random
 import re
 import resource
 import select
 import signal
+import struct
 import subprocess
 import tempfile
 import termios
@@ -42,11 +44,14 @@ class Terminal:
     `nonblocking` starts it with the terminal's descriptor set non-blocking; `address_space`
     limits its memory; `env` adds to its environment. With `controlling` false the program has
     the terminal on its standard descriptors but no controlling terminal at all, as under
-    setsid."""
+    setsid. `columns` gives the terminal a width (a new one has none); `stdout` and `stderr`
+    send those elsewhere."""
 
     def __init__(self, typed_ahead=b"", nonblocking=False, address_space=None, env=None,
-                 command=None, controlling=True):
+                 command=None, controlling=True, columns=None, stdout=None, stderr=None):
         self.master, self.slave = os.openpty()
+        if columns:
+            fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
         self.settings_at_start = termios.tcgetattr(self.slave)
         self.seen = b""
         if typed_ahead:
@@ -62,7 +67,8 @@ class Terminal:
                 resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
 
         self.process = subprocess.Popen(
-            command or [BIGCALC], stdin=self.slave, stdout=self.slave, stderr=self.slave,
+            command or [BIGCALC], stdin=self.slave, stdout=stdout or self.slave,
+            stderr=stderr or self.slave,
             start_new_session=True, preexec_fn=become_terminal_owner,
             env={**os.environ, **(env or {})})
 
@@ -81,6 +87,24 @@ class Terminal:
                 raise AssertionError(f"waited for {expected!r}, screen shows {self.seen!r}")
             self.read_some(left)
         return self.seen
+
+    def wait_for_key_mode(self, timeout=10.0):
+        """Waits until the program has switched the terminal to its key mode: keys typed from
+        then on are the program's to echo, whatever it writes."""
+        deadline = time.monotonic() + timeout
+        while self.settings()[3] & termios.ICANON:
+            if time.monotonic() > deadline:
+                raise AssertionError("the terminal never left its line mode")
+            time.sleep(0.01)
+
+    def read_until_match(self, pattern, timeout=30.0):
+        """Reads until the screen's text so far holds a match for the regular expression."""
+        deadline = time.monotonic() + timeout
+        while not re.search(pattern, self.seen):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"waited for {pattern!r}, screen shows {self.seen[-300:]!r}")
+            self.read_some(left)
 
     def read_some(self, timeout):
         ready, _, _ = select.select([self.master], [], [], timeout)
@@ -312,6 +336,109 @@ class OnATerminalAtTheEdges(unittest.TestCase):
             limit += 32 << 10
         self.assertIn(0, outcomes)
         self.assertIn(1, outcomes, "never ran out of memory while starting")
+
+
+def screen(data, columns):
+    """What a terminal `columns` wide shows once `data` is written to it: its lines as a person
+    sees them (without trailing blanks), and where the cursor stands. It knows only the bytes the
+    program writes: text, CR, LF, backspace and tab. Like xterm, a character written in the last
+    column leaves the cursor there until the next one wraps."""
+    lines, row, col, wrap = [[]], 0, 0, False
+    for byte in data:
+        if byte == 0x0D:
+            col, wrap = 0, False
+        elif byte == 0x0A:
+            row, wrap = row + 1, False
+        elif byte == 0x08:
+            col, wrap = max(col - 1, 0), False
+        elif byte == 0x09:
+            col = min((col // 8 + 1) * 8, columns - 1)
+        elif 0x20 <= byte < 0x7F:
+            if wrap:
+                row, col, wrap = row + 1, 0, False
+            while len(lines) <= row:
+                lines.append([])
+            line = lines[row]
+            line.extend(" " * (col + 1 - len(line)))
+            line[col] = chr(byte)
+            if col == columns - 1:
+                wrap = True
+            else:
+                col += 1
+        else:
+            raise AssertionError(f"a byte the screen model does not know: {byte:#x}")
+    return ["".join(line).rstrip() for line in lines], (row, col)
+
+
+class ProgressOfALongProduct(unittest.TestCase):
+    """The figure that shows how far a long product has got, on standard error while standard
+    output shares the terminal. The delay before it shows is set to nothing, so that any product
+    long enough for the program to look at the clock shows it."""
+
+    COLUMNS = 80
+    SHOW_AT_ONCE = {"BIGCALC_PROGRESS_DELAY_MS": "0"}
+
+    def setUp(self):
+        self.term = None
+        self.addCleanup(lambda: self.term and self.term.close())
+
+    def test_the_figure_shows_and_the_screen_ends_as_without_it(self):
+        r = random.Random(19)
+        a = "".join(r.choice("0123456789") for _ in range(600))
+        b = "".join(r.choice("0123456789") for _ in range(500))
+        self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS)
+        t.read_until(b"Enter Number A :")
+        t.type(f"{a}\r{b}\rxy".encode())
+        self.assertEqual(t.wait(timeout=60), 0)
+        self.assertRegex(t.seen, rb"====> \d+% done, about \d+ s left\x08+")
+        product = str(int(a) * int(b)).zfill(len(a) + len(b) - 1).encode()
+        sum_ = str(int(a) + int(b)).zfill(len(a)).encode()
+        without = on_terminal(transcript(product, sum_)).replace(
+            b"A :\r\n", b"A :" + a.encode() + b"\r\n").replace(
+            b"B : \r\n", b"B : " + b.encode() + b"\r\n")
+        self.assertEqual(screen(t.seen, self.COLUMNS), screen(without, self.COLUMNS))
+        # Wiped before the product's first digit, not merely covered by the product.
+        self.assertEqual(screen(t.seen[:t.seen.index(product)], self.COLUMNS),
+                         screen(without[:without.index(product)], self.COLUMNS))
+        self.assertEqual(t.settings(), t.settings_at_start)
+
+    def test_ctrl_c_in_the_middle_wipes_it(self):
+        digits = "7" * 20_000  # a product of several seconds, ended as soon as the figure shows
+        self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS)
+        t.read_until(b"Enter Number A :")
+        typist = threading.Thread(target=t.type, args=(f"{digits}\r{digits}\r".encode(),))
+        typist.start()  # the echo of so many keys fills the terminal unless it is read meanwhile
+        t.read_until_match(rb"====> \d+% done")
+        typist.join()
+        t.type(b"\x03")
+        self.assertEqual(t.wait(timeout=60), -signal.SIGINT)
+        lines, cursor = screen(t.seen, self.COLUMNS)
+        self.assertEqual(lines[-1], "{A*B} ====>")
+        self.assertEqual(cursor, (len(lines) - 1, len("{A*B} ====> ")))
+        self.assertEqual(t.settings(), t.settings_at_start)
+
+    def test_no_figure_where_it_cannot_be_shown_and_wiped_safely(self):
+        keys = b"1" * 600 + b"\r" + b"2" * 500 + b"\rxy"
+        product = str(int("1" * 600) * int("2" * 500)).encode()
+        sum_ = str(int("1" * 600) + int("2" * 500)).encode()
+        dialogue = transcript(product, sum_)
+        echoed = on_terminal(dialogue).replace(b"A :\r\n", b"A :" + b"1" * 600 + b"\r\n").replace(
+            b"B : \r\n", b"B : " + b"2" * 500 + b"\r\n")
+        for what, columns, redirected, screen_shows, file_holds in [
+                ("standard error to a file", 80, "stderr", echoed, b""),
+                ("standard output to a file", 80, "stdout", b"1" * 600 + b"2" * 500, dialogue),
+                ("a terminal too narrow for the figure", 40, None, echoed, None)]:
+            with self.subTest(what), tempfile.TemporaryFile() as file:
+                self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=columns,
+                                         **({redirected: file} if redirected else {}))
+                t.wait_for_key_mode()
+                t.type(keys)
+                self.assertEqual(t.wait(timeout=60), 0)
+                self.assertEqual(t.seen, screen_shows)
+                if file_holds is not None:
+                    file.seek(0)
+                    self.assertEqual(file.read(), file_holds)
+                t.close()
 
 
 def run_piped(keys, stdout=subprocess.PIPE, timeout=60):

@@ -8,6 +8,7 @@ makes the largest runs slow.
 
 import os
 import random
+import re
 import resource
 import shlex
 import shutil
@@ -179,6 +180,32 @@ class JobControl(unittest.TestCase):
                 self.assertIn("Enter Number A :bigcalc: cannot read standard input: "
                               "Input/output error\nstatus=1\n", screen)
                 self.assertEqual(shell.settings(), at_prompt)
+    def test_suspend_and_resume_while_the_progress_of_a_product_shows(self):
+        """The stop wipes the figure; once resumed the cursor may be anywhere, so it does not
+        come back, and the product lands where the shell left the cursor, as without it."""
+        shell = Shell()
+        self.addCleanup(shell.close)
+        at_prompt = shell.settings()
+        shell.type(f"BIGCALC_PROGRESS_DELAY_MS=0 {os.path.abspath(BIGCALC)}", "Enter")
+        shell.wait_for(lambda s: "Enter Number A :" in s)
+        with tempfile.NamedTemporaryFile() as keys:
+            keys.write(f"{random_digits(12000, 8)}\r{random_digits(12000, 9)}\r".encode())
+            keys.flush()
+            shell.tmux("load-buffer", keys.name)
+            shell.tmux("paste-buffer", "-t", "0")
+        shell.wait_for(lambda s: re.search(r"====> \d+% done, about \d+ \w+ left", s), timeout=60)
+        shell.type("C-z")
+        screen = shell.wait_for(lambda s: "Stopped" in s)
+        self.assertIn("\n{A*B} ====>\n", screen)
+        self.assertEqual(shell.settings(), at_prompt)
+        shell.type("fg", "Enter")
+        shell.wait_for(lambda s: s != at_prompt, what="settings")
+        shell.type("xy")
+        shell.wait_for(lambda s: s.rstrip().endswith("$"), timeout=120)
+        everything = shell.tmux("capture-pane", "-p", "-t", "0", "-S", "-")
+        self.assertNotIn("% done", everything)
+        self.assertIn("\n{A*B} ====>\n", everything)
+        self.assertEqual(shell.settings(), at_prompt)
 
 
 @unittest.skipUnless(shutil.which("tmux") and shutil.which("dash"), "needs tmux and dash")

@@ -36,6 +36,9 @@ class WineConsole:
         self.socket = f"bigcalc-wine-{os.getpid()}-{WineConsole.started}"
         environment = " ".join(f"{name}={shlex.quote(os.environ.get(name, ''))}"
                                for name in ("WINEPREFIX", "WINEDEBUG"))
+        # The figure of a long product shows at once, so that the longer products here show it
+        # and their results are checked with it wiped.
+        environment += " BIGCALC_PROGRESS_DELAY_MS=0"
         command = " ".join(shlex.quote(part) for part in wine_command(exe))
         self.tmux("new-session", "-d", "-x", "1000", "-y", "50",
                   f"env {environment} {command}; echo; echo ended-with-$?; sleep 600")

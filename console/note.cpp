@@ -1,0 +1,95 @@
+#include "note.h"
+
+#include <atomic>
+
+#include "note_platform.h"
+#include "output.h"
+
+namespace console {
+
+namespace {
+
+// Read and changed by signal handlers (POSIX) and the console's control handler thread
+// (Windows) as well as by the program itself.
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "notes are wiped from signal handlers");
+std::atomic<int> shown_columns{0};  // the note on the screen, with the cursor at its left end
+std::atomic<bool> notes_over{false};
+
+// Blanks, then back over them: the 2 × n bytes about the middle wipe a note n columns wide.
+struct wipe_text {
+  char bytes[2 * longest_note];
+  constexpr wipe_text() : bytes() {
+    for (std::size_t i = 0; i < longest_note; ++i) {
+      bytes[i] = ' ';
+      bytes[longest_note + i] = '\b';
+    }
+  }
+};
+constexpr wipe_text wipe;
+
+const char* wipe_for(int columns) {
+  return wipe.bytes + longest_note - static_cast<std::size_t>(columns);
+}
+
+}  // namespace
+
+bool notes_ended() {
+  return notes_over.load();
+}
+
+void show_note(const char* text, std::size_t size) {
+  if (notes_over.load() || size > longest_note) {
+    return;
+  }
+  const std::size_t old_size = static_cast<std::size_t>(shown_columns.load());
+  const std::size_t covered = size > old_size ? size : old_size;
+  // The new note, blanks over what is left of the old one, and back to where it started.
+  char bytes[2 * longest_note];
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[used++] = text[i];
+  }
+  for (std::size_t i = size; i < covered; ++i) {
+    bytes[used++] = ' ';
+  }
+  for (std::size_t i = 0; i < covered; ++i) {
+    bytes[used++] = '\b';
+  }
+  if (!terminal_takes_now()) {
+    return;
+  }
+  // A signal that comes while this is written wipes as much as either note covers.
+  shown_columns.store(static_cast<int>(covered));
+  const bool written = write_all(note_descriptor, bytes, used) == 0;
+  shown_columns.store(written ? static_cast<int>(size) : 0);
+  if (written) {
+    on_note_shown();
+  }
+  // A stop came meanwhile, and this note may have been written after it: it goes too.
+  if (notes_over.load()) {
+    wipe_note();
+  }
+}
+
+void wipe_note() {
+  const int columns = shown_columns.exchange(0);
+  if (columns > 0) {
+    write_all(note_descriptor, wipe_for(columns), 2 * static_cast<std::size_t>(columns));
+  }
+}
+
+void wipe_note_on_signal() {
+  notes_over.store(true);
+  const int columns = shown_columns.exchange(0);
+  if (columns > 0) {
+    write_note_at_once(wipe_for(columns), 2 * static_cast<std::size_t>(columns));
+  }
+}
+
+void drop_note_on_continue() {
+  notes_over.store(true);
+  shown_columns.store(0);
+}
+
+}  // namespace console

@@ -1,0 +1,44 @@
+// A passing note on the terminal: a few words shown at the cursor, on the line standard output
+// has left it on, rewritten in place while the program works and wiped before standard output
+// goes on, so that the screen ends as if it had never been there. A sign of life during long
+// work, written to standard error.
+#ifndef BIGCALC_NOTE_H
+#define BIGCALC_NOTE_H
+
+#include <cstddef>
+
+namespace console {
+
+// The longest note show_note() takes.
+inline constexpr std::size_t longest_note = 64;
+
+// How many columns a note may take now, with the cursor `column` columns from the left edge of
+// the line (on Windows the console's own cursor position counts instead). 0 when no note can be
+// shown and wiped again safely: standard error is not a terminal, standard output is not that
+// same terminal (so the cursor's line is not output's), the program is not in the terminal's
+// foreground, the width is unknown, nothing would wipe a note if a signal ended the program, or
+// a stop or signal has come since the program started. The
+// last column is never counted, so that a note never makes the line wrap.
+std::size_t note_room(std::size_t column);
+
+// Shows `text` (printable ASCII, no longer than note_room() and longest_note) at the cursor in
+// place of the note shown before, and puts the cursor back where it was. Never waits for the
+// terminal: one that cannot take it at once (output suspended with Ctrl-S) misses this note.
+void show_note(const char* text, std::size_t size);
+
+// Wipes the note shown, if any, and leaves the cursor where it was: before standard output
+// writes again.
+void wipe_note();
+
+// For the POSIX console. Notes are shown only once allow_notes() has been called, when signal
+// handlers that call the two others are in place. Those two are async-signal-safe: the first
+// wipes the note if the terminal takes it at once (a program ending or stopping); the second
+// leaves it, since the cursor may be anywhere after a continue. After either no note is shown
+// again.
+void allow_notes();
+void wipe_note_on_signal();
+void drop_note_on_continue();
+
+}  // namespace console
+
+#endif

@@ -1,0 +1,90 @@
+// Notes on a POSIX terminal. POSIX calls, and the terminal's width from the TIOCGWINSZ request
+// that every system with terminals has (without it, no note is shown).
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "note.h"
+#include "note_platform.h"
+
+namespace console {
+
+namespace {
+
+bool allowed = false;
+
+// Standard output and standard error are one terminal: what output has written is on the line
+// the cursor is on.
+bool output_shares_the_terminal() {
+  struct stat out;
+  struct stat err;
+  return isatty(STDERR_FILENO) != 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+         fstat(STDERR_FILENO, &err) == 0 && S_ISCHR(out.st_mode) && S_ISCHR(err.st_mode) &&
+         out.st_rdev == err.st_rdev;
+}
+
+// A program in the background writes over whatever the shell shows meanwhile. A terminal that
+// is not our controlling one has no foreground for us to be in.
+bool in_the_foreground() {
+  const pid_t owner = tcgetpgrp(STDERR_FILENO);
+  return owner == -1 || owner == getpgrp();
+}
+
+// Each "\n" written returns to the left edge, so a column counted from the last one is right.
+bool lines_start_at_the_left_edge() {
+  struct termios settings;
+  if (tcgetattr(STDERR_FILENO, &settings) != 0) {
+    return false;
+  }
+#ifdef ONLCR
+  return (settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0;
+#else
+  return false;
+#endif
+}
+
+std::size_t terminal_width() {
+#ifdef TIOCGWINSZ
+  struct winsize size;
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) {
+    return size.ws_col;
+  }
+#endif
+  return 0;  // unknown
+}
+
+}  // namespace
+
+void allow_notes() {
+  allowed = true;
+}
+
+std::size_t note_room(std::size_t column) {
+  if (!allowed || notes_ended() || !output_shares_the_terminal() || !in_the_foreground() ||
+      !lines_start_at_the_left_edge()) {
+    return 0;
+  }
+  const std::size_t width = terminal_width();
+  return width > column + 1 ? width - column - 1 : 0;
+}
+
+// A terminal whose output is suspended (Ctrl-S) or full is not writable.
+bool terminal_takes_now() {
+  struct pollfd p {
+    note_descriptor, POLLOUT, 0
+  };
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+}
+
+void write_note_at_once(const char* bytes, std::size_t size) {
+  if (terminal_takes_now()) {
+    const ssize_t ignored = write(note_descriptor, bytes, size);
+    static_cast<void>(ignored);
+  }
+}
+
+void on_note_shown() {}
+
+}  // namespace console

@@ -1,0 +1,53 @@
+// Notes on the Windows console, written through the C runtime like the rest of the output.
+#include <io.h>
+#include <windows.h>
+
+#include "note.h"
+#include "note_platform.h"
+
+namespace console {
+
+namespace {
+
+// Ctrl-C, Ctrl-Break and closing the window end the program the console's way; the note is
+// wiped first. Called on a thread of its own.
+BOOL WINAPI on_console_event(DWORD) {
+  wipe_note_on_signal();
+  return FALSE;  // on to the console's own handling
+}
+
+}  // namespace
+
+void allow_notes() {}
+
+std::size_t note_room(std::size_t) {
+  // The console knows where its cursor is: no need to count. Standard output must be a console
+  // too, or the line the cursor is on is not output's.
+  CONSOLE_SCREEN_BUFFER_INFO err;
+  CONSOLE_SCREEN_BUFFER_INFO out;
+  if (notes_ended() ||
+      !GetConsoleScreenBufferInfo(reinterpret_cast<HANDLE>(_get_osfhandle(note_descriptor)),
+                                  &err) ||
+      !GetConsoleScreenBufferInfo(reinterpret_cast<HANDLE>(_get_osfhandle(1)), &out)) {
+    return 0;
+  }
+  const int left = err.dwSize.X - err.dwCursorPosition.X - 1;
+  return left > 0 ? static_cast<std::size_t>(left) : 0;
+}
+
+bool terminal_takes_now() {
+  return true;
+}
+
+void write_note_at_once(const char* bytes, std::size_t size) {
+  _write(note_descriptor, bytes, static_cast<unsigned>(size));
+}
+
+void on_note_shown() {
+  static bool handler_set = false;
+  if (!handler_set) {
+    handler_set = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+  }
+}
+
+}  // namespace console

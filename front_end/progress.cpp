@@ -1,0 +1,104 @@
+#include "progress.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "note.h"
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+// Work between two looks at the clock, in node steps: well under a millisecond of the product,
+// so that the figure is never late, and enough that the look costs nothing next to it.
+constexpr std::uint64_t steps_between_looks = std::uint64_t{1} << 16;
+constexpr std::chrono::milliseconds between_figures{100};
+constexpr std::chrono::milliseconds usual_delay{1000};
+
+std::chrono::milliseconds delay_before_showing() {
+  const char* const text = std::getenv("BIGCALC_PROGRESS_DELAY_MS");
+  if (text == nullptr || *text < '0' || *text > '9') {
+    return usual_delay;
+  }
+  char* end = nullptr;
+  const unsigned long ms = std::strtoul(text, &end, 10);
+  return *end == '\0' ? std::chrono::milliseconds(ms) : usual_delay;
+}
+
+class product_progress {
+ public:
+  explicit product_progress(std::size_t column)
+      : column_(column), start_(steady::now()), next_figure_(start_ + delay_before_showing()) {}
+  ~product_progress() { console::wipe_note(); }
+  product_progress(const product_progress&) = delete;
+  product_progress& operator=(const product_progress&) = delete;
+
+  const row_observer observer{row_added, this};
+
+ private:
+  static void row_added(void* context, std::uint64_t done, std::uint64_t whole) {
+    product_progress& self = *static_cast<product_progress*>(context);
+    if (done - self.looked_at_ >= steps_between_looks) {
+      self.look(done, whole);
+    }
+  }
+
+  void look(std::uint64_t done, std::uint64_t whole) {
+    looked_at_ = done;
+    const steady::time_point now = steady::now();
+    if (now < next_figure_ || done >= whole) {
+      return;
+    }
+    next_figure_ = now + between_figures;
+    if (console::note_room(column_) < widest_progress_figure) {
+      console::wipe_note();  // the terminal has narrowed, or the program has gone to the back
+      shown_size_ = 0;
+      return;
+    }
+    char figure[widest_progress_figure + 1];
+    const std::size_t size =
+        progress_figure(figure, done, whole, std::chrono::duration<double>(now - start_).count());
+    if (size != shown_size_ || std::memcmp(figure, shown_, size) != 0) {
+      console::show_note(figure, size);
+      std::memcpy(shown_, figure, size);
+      shown_size_ = size;
+    }
+  }
+
+  const std::size_t column_;
+  const steady::time_point start_;
+  steady::time_point next_figure_;
+  std::uint64_t looked_at_ = 0;
+  char shown_[widest_progress_figure];
+  std::size_t shown_size_ = 0;
+};
+
+}  // namespace
+
+nodeptr* product_with_progress(const nodeptr* a, const nodeptr* b, std::size_t column) {
+  product_progress progress(column);
+  return multiplication_nodeptr(a, b, &progress.observer);
+}
+
+std::size_t progress_figure(char* text, std::uint64_t done, std::uint64_t whole,
+                            double elapsed_seconds) {
+  const std::uint64_t percent = whole == 0 || done >= whole ? 100 : done * 100 / whole;
+  const double left = done == 0 ? 0.0 : elapsed_seconds * static_cast<double>(whole - done) / done;
+  // In the unit that keeps the number at 90 or under, as one would say it.
+  double amount = left;
+  const char* unit = "s";
+  if (left >= 90 * 60) {
+    amount = left / 3600;
+    unit = "h";
+  } else if (left >= 90) {
+    amount = left / 60;
+    unit = "min";
+  }
+  const long rounded = amount < 1 ? 1 : amount > 99999 ? 99999 : std::lround(amount);
+  const int size = std::snprintf(text, widest_progress_figure + 1, "%u%% done, about %ld %s left",
+                                 static_cast<unsigned>(percent), rounded, unit);
+  return size < 0 ? 0 : static_cast<std::size_t>(size);
+}

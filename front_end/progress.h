@@ -1,0 +1,25 @@
+// How far a long product has got, shown on the terminal while it runs.
+#ifndef BIGCALC_PROGRESS_H
+#define BIGCALC_PROGRESS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "digit_list.h"
+
+// a × b, as multiplication_nodeptr() makes it. Once the product has run for a second, a figure
+// at the cursor, which stands `column` columns from the left edge of standard output's line,
+// shows how much of it is done and about how long is left, updated up to ten times a second,
+// wherever the terminal has room for it (see console::note_room()). The figure is wiped before
+// this returns or throws, so that the screen goes on as if it had never been there. The
+// environment variable BIGCALC_PROGRESS_DELAY_MS sets another wait before it shows, for tests.
+nodeptr* product_with_progress(const nodeptr* a, const nodeptr* b, std::size_t column);
+
+// The figure for `done` steps out of `whole`, `elapsed_seconds` after the start, written to
+// `text` (which holds at least widest_progress_figure + 1 characters); returns its length. The
+// time left is estimated at the pace so far.
+std::size_t progress_figure(char* text, std::uint64_t done, std::uint64_t whole,
+                            double elapsed_seconds);
+inline constexpr std::size_t widest_progress_figure = 28;  // "99% done, about 99999 h left"
+
+#endif
