@@ -22,39 +22,47 @@ struct node {
 };
 static_assert(sizeof(node) == 24, "the calculator's node");
 
-node* free_nodes = nullptr;
-node* unused = nullptr;
-node* unused_end = nullptr;
+// Released nodes, linked through `next`, and the untouched rest of the newest block. Each loop
+// works on a copy of its own, a local whose address is never taken: a store into a node can then
+// never change it, and the compiler keeps it in registers.
+struct pool {
+  node* free = nullptr;
+  node* unused = nullptr;
+  node* unused_end = nullptr;
+};
+pool nodes;
 
-node* take() {
-  if (free_nodes != nullptr) {
-    node* const n = free_nodes;
-    free_nodes = n->next;
+node* take(pool& p) {
+  if (p.free != nullptr) {
+    node* const n = p.free;
+    p.free = n->next;
     return n;
   }
-  if (unused == unused_end) {
+  if (p.unused == p.unused_end) {
     constexpr std::size_t block_nodes = std::size_t{1} << 16;
-    unused = static_cast<node*>(std::malloc(block_nodes * sizeof(node)));
-    if (unused == nullptr) {
+    p.unused = static_cast<node*>(std::malloc(block_nodes * sizeof(node)));
+    if (p.unused == nullptr) {
       std::exit(1);
     }
-    unused_end = unused + block_nodes;
+    p.unused_end = p.unused + block_nodes;
   }
-  return unused++;
+  return p.unused++;
 }
 
 void release(node* head) {
+  pool p = nodes;
   while (head != nullptr) {
     node* const next = head->next;
-    head->next = free_nodes;
-    free_nodes = head;
+    head->next = p.free;
+    p.free = head;
     head = next;
   }
+  nodes = p;
 }
 
 // A new node before `head` (null for a new list); returns it, the new head.
-node* push_front(node* head, int digit) {
-  node* const n = take();
+node* push_front(pool& p, node* head, int digit) {
+  node* const n = take(p);
   n->digit = digit;
   n->prev = nullptr;
   n->next = head;
@@ -72,8 +80,16 @@ node* units(node* n) {
 }
 
 node* sum(node* a, node* b) {
+  // Both walks in one loop: each step waits on the memory of the one before it, and two walks
+  // side by side take about as long as the longer one. Without it the floor would lose to
+  // bigcalc, which walks them so.
+  while (a->next != nullptr && b->next != nullptr) {
+    a = a->next;
+    b = b->next;
+  }
   a = units(a);
   b = units(b);
+  pool p = nodes;
   node* s = nullptr;
   int carry = 0;
   while (a != nullptr || b != nullptr) {
@@ -87,32 +103,35 @@ node* sum(node* a, node* b) {
       b = b->prev;
     }
     carry = column >= 10 ? 1 : 0;
-    s = push_front(s, column - 10 * carry);
+    s = push_front(p, s, column - 10 * carry);
   }
   if (carry != 0) {
-    s = push_front(s, carry);
+    s = push_front(p, s, carry);
   }
+  nodes = p;
   return s;
 }
 
 node* product(node* a, node* b) {
-  node* total = push_front(nullptr, 0);
+  node* total = push_front(nodes, nullptr, 0);
   b = units(b);
   std::size_t shift = 0;
   for (a = units(a); a != nullptr; a = a->prev, ++shift) {
+    pool p = nodes;
     node* row = nullptr;
     for (std::size_t i = 0; i < shift; ++i) {
-      row = push_front(row, 0);
+      row = push_front(p, row, 0);
     }
     int carry = 0;
     for (node* d = b; d != nullptr; d = d->prev) {
-      const int p = a->digit * d->digit + carry;
-      carry = p / 10;
-      row = push_front(row, p % 10);
+      const int value = a->digit * d->digit + carry;
+      carry = value / 10;
+      row = push_front(p, row, value % 10);
     }
     if (carry != 0) {
-      row = push_front(row, carry);
+      row = push_front(p, row, carry);
     }
+    nodes = p;
     node* const new_total = sum(total, row);
     release(total);
     release(row);
@@ -135,7 +154,7 @@ node* read_number() {
       return head;
     }
     if (key >= '0' && key <= '9') {
-      node* const n = take();
+      node* const n = take(nodes);
       n->digit = key - '0';
       n->prev = tail;
       n->next = nullptr;
