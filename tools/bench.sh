@@ -11,7 +11,7 @@
 #   tools/bench.sh --floor [RUNS [DIGITS...]]
 #       only the product against its floor (bench/floor.cpp, the same keys, nodes and long
 #       multiplication and nothing else): whole runs of the two in pairs on the same keys, RUNS
-#       pairs (7) at each size, A and B DIGITS long each (1,000, 3,000 and 10,000), and the
+#       pairs (11) at each size, A and B DIGITS long each (1,000, 3,000 and 10,000), and the
 #       median of bigcalc's time over the floor's.
 #
 #   tools/bench.sh --against REVISION [A_DIGITS [B_DIGITS [RUNS]]]

@@ -9,7 +9,7 @@ ratio of each pair is taken before the median, for the same reason. The outputs 
 bytes, or the comparison means nothing.
 
 usage: floor.py BIGCALC FLOOR [RUNS [SIZE...]]
-  RUNS pairs at each size (default 7); each SIZE is the digits of A and of B (default 1000, 3000
+  RUNS pairs at each size (default 11); each SIZE is the digits of A and of B (default 1000, 3000
   and 10000).
 """
 
@@ -43,7 +43,7 @@ def run(program, keys_file):
 
 def main():
     bigcalc, floor = sys.argv[1], sys.argv[2]
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 7
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 11
     sizes = [int(s) for s in sys.argv[4:]] or [1000, 3000, 10000]
     print(f"{runs} pairs at each size, in alternating order; medians")
     print(f"| {'A x B digits':>15} | {'floor wall s':>12} | {'bigcalc wall s':>14} | "
