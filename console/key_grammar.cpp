@@ -542,10 +542,10 @@ decoded_key decode_key(const unsigned char* bytes, std::size_t size, bool gap) {
       return gap && size > 0 ? s.if_cut : decoded_key{};
     }
     if (s.at == parse::mouse_report) {
-      // Button and position, one byte each whatever their values, but never a control: those
-      // are keys after SCO's Esc [ M. The one exception is a position of 0, which xterm sends
-      // for a column or row past the 223 the form can carry.
-      if (bytes[at] < 0x20 && (bytes[at] != 0 || s.mouse_bytes == 0)) {
+      // Button and position, one byte each. The button is never a control: one is a key after
+      // SCO's Esc [ M. A position can be any byte: past the 223 columns or rows the form can
+      // carry, xterm sends 0 and rxvt-unicode wraps round to the controls.
+      if (s.mouse_bytes == 0 && bytes[at] < 0x20) {
         return s.if_cut;
       }
       ++at;
