@@ -251,8 +251,11 @@ struct parse {
 };
 
 // Reports that take the shape of a key: focus in and out (Esc [ I, Esc [ O), bracketed paste's
-// start and end (Esc [ 200 ~, Esc [ 201 ~), and rxvt-unicode's mouse report (Esc [ Cb ; Cx ;
-// Cy M). A terminal sends them unasked once an earlier program has turned them on.
+// start and end (Esc [ 200 ~, Esc [ 201 ~), rxvt-unicode's mouse report (Esc [ Cb ; Cx ; Cy M),
+// and the window size a terminal sends on a resize (Esc [ 48 ; ... t). A terminal sends them
+// unasked once an earlier program has turned them on. Replies to an earlier program's question
+// can come late, after it has ended: the cursor position (Esc [ row ; column R, where F3 with a
+// modifier is Esc [ 1 ; m R), the status (Esc [ 0 n) and the window's (Esc [ ... t).
 bool is_report(const parse& s, int final) {
   if (s.is_private) {
     return true;  // a reply, or an SGR mouse report
@@ -268,6 +271,11 @@ bool is_report(const parse& s, int final) {
       return s.parameter_count == 1 && (s.parameters[0] == 200 || s.parameters[0] == 201);
     case 'M':
       return s.parameter_count == 3;
+    case 'R':
+      return s.parameter_count == 2 && s.parameters[0] != 1;
+    case 'n':
+    case 't':
+      return true;
     default:
       return false;
   }
@@ -534,9 +542,10 @@ decoded_key decode_key(const unsigned char* bytes, std::size_t size, bool gap) {
       return gap && size > 0 ? s.if_cut : decoded_key{};
     }
     if (s.at == parse::mouse_report) {
-      // Button and position, one byte each whatever their values, but never a control: those
-      // are keys after SCO's Esc [ M.
-      if (bytes[at] < 0x20) {
+      // Button and position, one byte each. The button is never a control: one is a key after
+      // SCO's Esc [ M. A position can be any byte: past the 223 columns or rows the form can
+      // carry, xterm sends 0 and rxvt-unicode wraps round to the controls.
+      if (s.mouse_bytes == 0 && bytes[at] < 0x20) {
         return s.if_cut;
       }
       ++at;

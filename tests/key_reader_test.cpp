@@ -125,6 +125,8 @@ TEST(KeyReader, ReadsEachKeyATerminalSendsAndNothingPastIt) {
       {"an unknown sequence", "\x1b[99~", {0, 0}},
       {"a sequence with an intermediate byte", "\x1b[1 q", {0, 0}},
       {"old-style mouse report", "\x1b[M 45", {}},
+      {"old-style mouse report past column 223, xterm", std::string("\x1b[M \0!", 6), {}},
+      {"old-style mouse report past column 223, rxvt-unicode", "\x1b[M \r\x1b", {}},
       {"SGR mouse press", "\x1b[<0;12;5M", {}},
       {"SGR mouse release", "\x1b[<0;12;5m", {}},
       {"device attributes reply", "\x1b[?64;1;2c", {}},
@@ -134,6 +136,10 @@ TEST(KeyReader, ReadsEachKeyATerminalSendsAndNothingPastIt) {
       {"colour reply ended by ST", "\x1b]11;rgb:1111/2222/3333\x1b\\", {}},
       {"application program command", "\x1b_G12;OK\x1b\\", {}},
       {"focus in", "\x1b[I", {}},
+      {"cursor position reply", "\x1b[12;40R", {}},
+      {"Ctrl+F3, xterm: a cursor position in row 1 would look the same", "\x1b[1;5R", {0, 96}},
+      {"status reply", "\x1b[0n", {}},
+      {"window size, sent on a resize", "\x1b[48;24;80;384;640t", {}},
       {"focus out", "\x1b[O", {}},
       {"bracketed paste's start", "\x1b[200~", {}},
       {"bracketed paste's end", "\x1b[201~", {}},
@@ -186,7 +192,7 @@ TEST(KeyReader, ReadsEachKeyATerminalSendsAndNothingPastIt) {
       {"a string cut by CAN", "\x1bP12\x18", {0, 0, '1', '2', 0x18}},
       {"a string cut by Esc", "\x1b_12\x1b[A", {0, 0, '1', '2', 224, 72}},
       {"a string that BEL ends only as OSC", "\x1bP1\a", {0, 0, '1', 7}},
-      {"SCO's Esc [ M and the keys after it", "\x1b[M1\r", {0, 0, '1', 13}},
+      {"SCO's Esc [ M and the keys after it", "\x1b[M\r1", {0, 0, 13, '1'}},
   };
   for (const key_case& c : cases) {
     std::vector<int> expected = c.codes;
@@ -368,8 +374,9 @@ class stream_maker {
         return "\x1b[<" + number() + ";" + number() + ";" + number() + (below(2) ? "M" : "m");
       case 1: {
         std::string mouse = below(2) ? "\x1b[M" : "\x9bM";
-        for (int i = 0; i < 3; ++i) {
-          mouse += static_cast<char>(0x20 + below(0xE0));
+        mouse += static_cast<char>(0x20 + below(0xE0));
+        for (int i = 0; i < 2; ++i) {
+          mouse += static_cast<char>(below(0x100));  // the position: any byte, past column 223
         }
         return mouse;
       }
