@@ -42,10 +42,10 @@ class Terminal:
     `nonblocking` starts it with the terminal's descriptor set non-blocking; `address_space`
     limits its memory; `env` adds to its environment. With `controlling` false the program has
     the terminal on its standard descriptors but no controlling terminal at all, as under
-    setsid."""
+    setsid. `stdout` is a descriptor for standard output in place of the terminal."""
 
     def __init__(self, typed_ahead=b"", nonblocking=False, address_space=None, env=None,
-                 command=None, controlling=True):
+                 command=None, controlling=True, stdout=None):
         self.master, self.slave = os.openpty()
         self.settings_at_start = termios.tcgetattr(self.slave)
         self.seen = b""
@@ -62,7 +62,8 @@ class Terminal:
                 resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
 
         self.process = subprocess.Popen(
-            command or [BIGCALC], stdin=self.slave, stdout=self.slave, stderr=self.slave,
+            command or [BIGCALC], stdin=self.slave,
+            stdout=self.slave if stdout is None else stdout, stderr=self.slave,
             start_new_session=True, preexec_fn=become_terminal_owner,
             env={**os.environ, **(env or {})})
 

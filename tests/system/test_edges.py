@@ -17,7 +17,7 @@ import tempfile
 import time
 import unittest
 
-from test_bigcalc import BIGCALC, Terminal
+from test_bigcalc import BIGCALC, Terminal, wait_until_asleep_or_ended
 
 GMP_CALC = os.environ.get("GMP_CALC", "build/tests/gmp_calc")
 SUM_PIPE = os.environ.get("SUM_PIPE", "build/tests/sum_pipe")
@@ -226,13 +226,13 @@ class UnderAShellThatLeavesTheTerminalAlone(unittest.TestCase):
 class SignalsDuringAProduct(unittest.TestCase):
     """Two numbers long enough that the product takes seconds; the signal comes meanwhile."""
 
-    def start_long_product(self):
-        term = Terminal()
+    def start_long_product(self, digits=8000, controlling=True):
+        term = Terminal(controlling=controlling)
         self.addCleanup(term.close)
         term.read_until(b"Enter Number A :")
-        term.type(random_digits(8000, 1).encode() + b"\r")
+        term.type(random_digits(digits, 1).encode() + b"\r")
         term.read_until(b"Enter Number B : ", timeout=30)
-        term.type(random_digits(8000, 2).encode() + b"\r")
+        term.type(random_digits(digits, 2).encode() + b"\r")
         term.read_until(b"====> ", timeout=30)
         time.sleep(0.2)
         self.assertIsNone(term.process.poll())
@@ -250,6 +250,33 @@ class SignalsDuringAProduct(unittest.TestCase):
                 self.assertEqual(term.wait(timeout=10), -expected)
                 self.assertTrue(term.seen.endswith(b"====> "), "the product was finished")
                 self.assertEqual(term.settings(), term.settings_at_start)
+
+    def test_signal_keys_on_a_terminal_that_is_not_the_controlling_one(self):
+        """As under `setsid -w`: the terminal's own signals cannot reach the program, which reads
+        Ctrl-C and Ctrl-\\ itself, and must not wait for the product to see them."""
+        for key, expected in [(b"\x03", signal.SIGINT), (b"\x1c", signal.SIGQUIT)]:
+            with self.subTest(expected.name):
+                term = self.start_long_product(12000, controlling=False)
+                term.type(key)
+                self.assertEqual(term.wait(timeout=30), -expected)
+                self.assertTrue(term.seen.endswith(b"====> "), "the product was finished")
+                self.assertEqual(term.settings(), term.settings_at_start)
+
+    def test_interrupt_key_while_the_result_waits_for_a_stalled_reader(self):
+        """Standard output a pipe that nobody reads: the program waits to write the product, and
+        Ctrl-C typed on a terminal that is not the controlling one ends it all the same."""
+        read_end, write_end = os.pipe()
+        self.addCleanup(os.close, read_end)
+        term = Terminal(controlling=False, stdout=write_end)
+        self.addCleanup(term.close)
+        os.close(write_end)
+        b = "9" * 200_000  # the product, 7 x b, is far more than the pipe holds
+        term.type_and_read_slowly(f"7\r{b}\r".encode(), b"7" + b.encode())
+        wait_until_asleep_or_ended(term.process)
+        self.assertIsNone(term.process.poll())
+        term.type(b"\x03")
+        self.assertEqual(term.wait(timeout=30), -signal.SIGINT)
+        self.assertEqual(term.settings(), term.settings_at_start)
 
     def test_the_terminal_going_away(self):
         term = self.start_long_product()
