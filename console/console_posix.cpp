@@ -400,10 +400,15 @@ class descriptor_source final : public byte_source {
       fd_, POLLIN, 0
     };
     for (;;) {
-      if (!in_foreground() && !wait_for_foreground()) {
-        return true;
+      // Bytes already there are read at once (the read meets job control itself): reading a
+      // byte at a time, this saves a call per byte.
+      int ready = poll(&p, 1, 0);
+      if (ready == 0 && timeout_ms != 0) {
+        if (!in_foreground() && !wait_for_foreground()) {
+          return true;
+        }
+        ready = poll(&p, 1, timeout_ms);
       }
-      const int ready = poll(&p, 1, timeout_ms);
       if (ready >= 0 || errno != EINTR) {
         return ready != 0;
       }
