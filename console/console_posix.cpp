@@ -321,7 +321,7 @@ class descriptor_source final : public byte_source {
       if (!wait_readable(timeout_ms)) {
         return timed_out;
       }
-      fill();
+      read_block(enter_after_retake());
     }
     return buffer_[next_++];
   }
@@ -424,8 +424,6 @@ class descriptor_source final : public byte_source {
     return after;
   }
 
-  void fill() { read_block(enter_after_retake()); }
-
   // One read into the empty buffer: a block, or a byte when reading sparingly. Nothing happens
   // when a descriptor left non-blocking by someone else had nothing after all: the caller waits
   // again.
@@ -447,6 +445,8 @@ class descriptor_source final : public byte_source {
     translate(enter_became_line_feed, acting_on_signal_keys_);
   }
 
+  // The bytes just put in the buffer, as keys: line feeds typed as Enter made Enter again, and
+  // the signal keys acted on unless the watcher has done so.
   void translate(bool enter_became_line_feed, bool signal_keys_unseen) {
     if (enter_became_line_feed) {
       for (std::size_t i = 0; i < filled_; ++i) {
