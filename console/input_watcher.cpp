@@ -85,11 +85,16 @@ bool input_watcher::start(int fd, signal_keys keys) {
   wake_write_ = above_standard(ends[1]);
   bool started = wake_read_ >= 0 && wake_write_ >= 0;
   if (started) {
-    // Created with every signal blocked, the thread starts with them all blocked: no handler
-    // can ever run on it, and a signal sent to the process goes to the caller's thread.
+    // Created with the signals blocked, the thread starts with them blocked: a signal sent to
+    // the process goes to the caller's thread, and its handler runs there. All but those a
+    // fault of the thread's own raises on it, which no block can hold off: blocked, they would
+    // end the program without its handler, the terminal left in the key mode.
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+      sigdelset(&all, fault);
+    }
     pthread_sigmask(SIG_SETMASK, &all, &previous);
     try {
       held_.reserve(read_size);

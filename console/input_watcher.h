@@ -1,8 +1,8 @@
 // A terminal's input watched on a thread of its own, for a terminal whose interrupt and quit keys
 // the program acts on itself (one that is not its controlling terminal, where the terminal's own
-// signals go to another session): those keys must end the program wherever it is, in a long
-// product or a write that waits for a stalled reader, not only when it next reads a key. POSIX
-// systems only.
+// signals go to another session): those keys must end the program wherever it is, in long work
+// or in a write that waits for a stalled reader, not only when it next reads a key. POSIX systems
+// only.
 //
 // One thread at a time reads the descriptor: the watcher while the owner (the key reader) leaves
 // it alone, keeping what it reads for the owner; the owner itself between claim() and release().
@@ -35,8 +35,9 @@ class input_watcher {
   input_watcher(const input_watcher&) = delete;
   input_watcher& operator=(const input_watcher&) = delete;
 
-  // Starts watching `fd`, every signal blocked on the watcher's thread so that the handlers run
-  // on the caller's. False when no thread could be started: the owner then reads alone.
+  // Starts watching `fd`, the signals blocked on the watcher's thread (but those its own faults
+  // raise) so that their handlers run on the caller's. False when no thread could be started:
+  // the owner then reads alone.
   bool start(int fd, signal_keys keys);
   // Ends the watching. Bytes read and not taken are dropped.
   void stop();
