@@ -34,4 +34,10 @@ bool key_waiting() {
   return attached != nullptr && attached->key_waiting();
 }
 
+void last_keys(int count) {
+  if (attached != nullptr) {
+    attached->last_keys(count);
+  }
+}
+
 }  // namespace console

@@ -28,6 +28,11 @@ void flush_echo();
 // True when read_key() has a key in hand and will not wait: output meant to be seen before the
 // next wait may then be held back.
 bool key_waiting();
+// Only `count` more codes will be read (the answers to a program's last questions): from now
+// on each read takes from the input only the bytes its key needs, and once the last code is
+// read nothing more is, so that keys typed beyond it stay for whoever reads the input next (the
+// shell). Until then input is read in blocks, as a long paste needs.
+void last_keys(int count);
 // Why writing standard output failed, once a write through std::cout under a session has
 // failed; empty otherwise.
 std::string output_failure();
@@ -41,6 +46,7 @@ class keyboard {
   virtual int input_error() const { return 0; }
   virtual void flush_echo() {}
   virtual bool key_waiting() const { return false; }
+  virtual void last_keys(int /*count*/) {}
 };
 
 // Routes read_key() and echo() to `k` (which must outlive its use), or to nothing when null:

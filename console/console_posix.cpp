@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <iostream>
 
+#include "input_watcher.h"
 #include "key_reader.h"
 #include "note.h"
 #include "output.h"
@@ -166,7 +167,7 @@ extern "C" void on_stop_signal(int sig) {
   sigset_t just_this;
   sigemptyset(&just_this);
   sigaddset(&just_this, sig);
-  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
   sigaction(sig, &own, nullptr);
   errno = saved_errno;
 }
@@ -242,7 +243,7 @@ bool wait_for_foreground() {
   struct sigaction ttin;
   sigaction(SIGTTIN, nullptr, &ttin);
   sigset_t blocked;
-  sigprocmask(SIG_BLOCK, nullptr, &blocked);
+  pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
   for (;;) {
     const pid_t owner = tcgetpgrp(STDIN_FILENO);
     if (owner == -1 || owner == getpgrp()) {
@@ -297,7 +298,9 @@ class echo_output {
   std::size_t used_ = 0;
 };
 
-// Standard input, read in blocks so that a pasted or piped number costs one call per block.
+// Standard input, read in blocks so that a pasted or piped number costs one call per block, or
+// sparingly, a byte at a time, once the keys still wanted are few: what is typed after them is
+// left where it is, for the next program.
 class descriptor_source final : public byte_source {
  public:
   descriptor_source(int fd, echo_output& echo) : fd_(fd), echo_(echo) {}
@@ -307,15 +310,22 @@ class descriptor_source final : public byte_source {
       if (state_ != open) {
         return state_ == ended ? end_of_input : input_failed;
       }
+      if (take_watched()) {
+        continue;
+      }
       echo_.flush();  // what has been typed shows before the wait
+      if (watching_ && !claimed_) {
+        // Until this key is read the descriptor is ours; what the watcher got first, first.
+        watcher_.claim();
+        claimed_ = true;
+        if (take_watched()) {
+          continue;
+        }
+      }
       if (!wait_readable(timeout_ms)) {
         return timed_out;
       }
-      // Bytes that arrived while a stop had the terminal in the shell's line mode are judged
-      // as bytes typed ahead of the start are.
-      const std::sig_atomic_t retaken = retaken_count;
-      fill(retaken != seen_retaken_ && line_feed_was_enter != 0);
-      seen_retaken_ = retaken;
+      read_block(enter_after_retake());
     }
     return buffer_[next_++];
   }
@@ -329,37 +339,100 @@ class descriptor_source final : public byte_source {
   void read_typed_ahead(bool enter_became_line_feed) {
     seen_retaken_ = retaken_count;
     if (next_ == filled_ && state_ == open && wait_readable(0)) {
-      fill(enter_became_line_feed);
+      read_block(enter_became_line_feed);
     }
   }
 
-  // With the terminal's own signal keys off, these bytes end the program as those keys would.
-  void act_on_signal_keys(cc_t interrupt, cc_t quit) {
-    interrupt_ = interrupt;
-    quit_ = quit;
-    signal_keys_ = true;
+  // With the terminal's own signal keys off, these bytes end the program as those keys would:
+  // at once, wherever it is, once start_watching() has a thread read the input whenever the
+  // program is not reading it itself (without one, as soon as the program reads them).
+  void act_on_signal_keys(signal_keys keys) {
+    signal_keys_ = keys;
+    acting_on_signal_keys_ = true;
+  }
+  void start_watching() {
+    if (acting_on_signal_keys_) {
+      watching_ = watcher_.start(fd_, signal_keys_);
+    }
+  }
+
+  // From now on a read takes one byte, the fewest a key can need.
+  void read_sparingly() { sparing_ = true; }
+
+  // A key has been read: the watcher may read again. With `last` nothing more is read at all.
+  void key_read(bool last) {
+    if (last) {
+      stop_watching();
+      state_ = ended;
+    } else if (claimed_) {
+      watcher_.release();
+      claimed_ = false;
+    }
+  }
+
+  void stop_watching() {
+    watcher_.stop();
+    watching_ = claimed_ = false;
   }
 
  private:
   enum state { open, ended, failed };
 
+  // Bytes that the watcher read meanwhile, into the empty buffer; false when there were none.
+  // Their signal keys have been acted on.
+  bool take_watched() {
+    if (!watching_) {
+      return false;
+    }
+    const std::size_t got = watcher_.take(buffer_, sizeof buffer_);
+    if (got == 0) {
+      return false;
+    }
+    next_ = 0;
+    filled_ = got;
+    translate(enter_after_retake(), false);
+    return true;
+  }
+
   // False when nothing came within timeout_ms. An error shows itself in the read that follows.
+  // In the background (moved there with `bg`, or left there by a shell that has gone) the wait
+  // would last until the user typed to someone else: first stop until `fg`, as a read from the
+  // background would, or, where no stop can come (an orphaned group), go on to the read, which
+  // fails.
   bool wait_readable(int timeout_ms) {
     struct pollfd p {
       fd_, POLLIN, 0
     };
     for (;;) {
-      const int ready = poll(&p, 1, timeout_ms);
+      // Bytes already there are read at once (the read meets job control itself): reading a
+      // byte at a time, this saves a call per byte.
+      int ready = poll(&p, 1, 0);
+      if (ready == 0 && timeout_ms != 0) {
+        if (!in_foreground() && !wait_for_foreground()) {
+          return true;
+        }
+        ready = poll(&p, 1, timeout_ms);
+      }
       if (ready >= 0 || errno != EINTR) {
         return ready != 0;
       }
     }
   }
 
-  // One read into the empty buffer. Nothing happens when a descriptor left non-blocking by
-  // someone else had nothing after all: the caller waits again.
-  void fill(bool enter_became_line_feed) {
-    const ssize_t got = read(fd_, buffer_, sizeof buffer_);
+  // Bytes that arrived while a stop had the terminal in the shell's line mode are judged as
+  // bytes typed ahead of the start are.
+  bool enter_after_retake() {
+    const std::sig_atomic_t retaken = retaken_count;
+    const bool after = retaken != seen_retaken_ && line_feed_was_enter != 0;
+    seen_retaken_ = retaken;
+    return after;
+  }
+
+  // One read into the empty buffer: a block, or a byte when reading sparingly. Nothing happens
+  // when a descriptor left non-blocking by someone else had nothing after all: the caller waits
+  // again.
+  void read_block(bool enter_became_line_feed) {
+    const ssize_t got = read(fd_, buffer_, sparing_ ? 1 : sizeof buffer_);
     if (got < 0) {
       if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
         state_ = failed;
@@ -373,21 +446,21 @@ class descriptor_source final : public byte_source {
     }
     next_ = 0;
     filled_ = static_cast<std::size_t>(got);
-    if (!enter_became_line_feed && !signal_keys_) {
-      return;  // the usual case: the bytes are keys as they stand
-    }
-    for (std::size_t i = 0; i < filled_; ++i) {
-      if (enter_became_line_feed && buffer_[i] == '\n') {
-        buffer_[i] = '\r';
-      }
-      // As a terminal's line discipline does: at once, wherever in the input the key is.
-      if (signal_keys_ && buffer_[i] != _POSIX_VDISABLE) {
-        if (buffer_[i] == interrupt_) {
-          raise(SIGINT);
-        } else if (buffer_[i] == quit_) {
-          raise(SIGQUIT);
+    translate(enter_became_line_feed, acting_on_signal_keys_);
+  }
+
+  // The bytes just put in the buffer, as keys: line feeds typed as Enter made Enter again, and
+  // the signal keys acted on unless the watcher has done so.
+  void translate(bool enter_became_line_feed, bool signal_keys_unseen) {
+    if (enter_became_line_feed) {
+      for (std::size_t i = 0; i < filled_; ++i) {
+        if (buffer_[i] == '\n') {
+          buffer_[i] = '\r';
         }
       }
+    }
+    if (signal_keys_unseen) {
+      signal_keys_.act_on(buffer_, filled_);
     }
   }
 
@@ -396,9 +469,12 @@ class descriptor_source final : public byte_source {
   state state_ = open;
   int error_ = 0;
   std::sig_atomic_t seen_retaken_ = 0;
-  bool signal_keys_ = false;
-  cc_t interrupt_ = 0;
-  cc_t quit_ = 0;
+  bool sparing_ = false;
+  bool acting_on_signal_keys_ = false;
+  signal_keys signal_keys_{};
+  input_watcher watcher_;
+  bool watching_ = false;
+  bool claimed_ = false;  // the watcher leaves the descriptor to us until the key is read
   unsigned char buffer_[65536];
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
@@ -408,11 +484,22 @@ class terminal_keyboard final : public keyboard {
  public:
   explicit terminal_keyboard(bool is_terminal) : keys_(bytes, is_terminal) {}
 
-  int read_key() override { return keys_.read_key(); }
+  int read_key() override {
+    const int code = keys_.read_key();
+    bytes.key_read(keys_left_ > 0 && --keys_left_ == 0);
+    return code;
+  }
   int input_error() const override { return keys_.input_error(); }
   void echo(char c) override { echo_out.add(c); }
   void flush_echo() override { echo_out.flush(); }
   bool key_waiting() const override { return keys_.key_waiting(); }
+  void last_keys(int count) override {
+    keys_left_ = count;
+    bytes.read_sparingly();
+    if (count <= 0) {
+      bytes.key_read(true);
+    }
+  }
 
   echo_output echo_out;
   descriptor_source bytes{STDIN_FILENO, echo_out};
@@ -420,6 +507,7 @@ class terminal_keyboard final : public keyboard {
 
  private:
   key_reader keys_;
+  int keys_left_ = -1;  // codes still to read, once last_keys() has said; -1 before
 };
 
 terminal_keyboard* the_keyboard = nullptr;
@@ -476,8 +564,8 @@ session::session() {
   }
   make_key_settings();
   if (controlling == 0) {
-    the_keyboard->bytes.act_on_signal_keys(original_settings.c_cc[VINTR],
-                                           original_settings.c_cc[VQUIT]);
+    the_keyboard->bytes.act_on_signal_keys(
+        signal_keys{original_settings.c_cc[VINTR], original_settings.c_cc[VQUIT]});
   }
   install_handlers();
   // Installed afresh so that it, too, holds the other handlers off while it runs.
@@ -487,15 +575,17 @@ session::session() {
   keys_mode_wanted = 1;
   take_terminal();
   the_keyboard->bytes.read_typed_ahead(line_feed_was_enter != 0);
+  the_keyboard->bytes.start_watching();
 }
 
 session::~session() {
+  the_keyboard->bytes.stop_watching();  // no byte is read after the program is done with keys
   if (handlers_installed) {
     // Held back until the handlers are the ones found at start, so that no signal in between
     // can find the terminal given back but the program's own handler still in place, or the
     // reverse.
     sigset_t previous_mask;
-    sigprocmask(SIG_BLOCK, &handled_set, &previous_mask);
+    pthread_sigmask(SIG_BLOCK, &handled_set, &previous_mask);
     keys_mode_wanted = 0;
     give_terminal_back();
     for (int sig = 1; sig < signal_slots; ++sig) {
@@ -506,7 +596,7 @@ session::~session() {
     }
     sigaction(SIGCONT, &previous_continue_action, nullptr);
     handlers_installed = false;
-    sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
   }
   attach(nullptr);
   the_keyboard->echo_out.flush();

@@ -221,42 +221,13 @@ bool is_private_marker(int b) {
   return b >= 0x3C && b <= 0x3F;
 }
 
-// Reading one key: the state reached, and what has been gathered on the way.
-struct parse {
-  enum state {
-    ground,            // nothing read yet
-    escape,            // after Esc
-    escape_escape,     // after two: Alt with a key that sends a sequence, or Esc then Alt+key
-    csi_entry,         // after Esc [ (or CSI)
-    in_parameters,     // in the parameters of a control sequence or an SS3
-    in_intermediates,  // in a control sequence's intermediate bytes
-    linux_function,    // after Esc [ [: the Linux console's F1 to F5, or SCO's key
-    mouse_report,      // after Esc [ M: SCO's key, or three bytes of an old-style mouse report
-    control_string,    // OSC, DCS, SOS, PM or APC, up to its terminator
-    string_escape,     // an Esc inside one: the start of its terminator, ST
-  };
-  state at = ground;
-  // What the bytes read so far are if the form is cut here, by a byte that has no place in it
-  // or by the gap.
-  decoded_key if_cut;
-  bool ss3 = false;
-  bool ends_on_bel = false;  // OSC: BEL ends it as well as ST
-  int modifiers = 0;
-  int parameters[2] = {0, 0};
-  int parameter_count = 0;  // parameters begun (numbers separated by ';')
-  bool in_subparameter = false;
-  bool is_private = false;
-  bool has_intermediate = false;
-  int mouse_bytes = 0;
-};
-
 // Reports that take the shape of a key: focus in and out (Esc [ I, Esc [ O), bracketed paste's
 // start and end (Esc [ 200 ~, Esc [ 201 ~), rxvt-unicode's mouse report (Esc [ Cb ; Cx ; Cy M),
 // and the window size a terminal sends on a resize (Esc [ 48 ; ... t). A terminal sends them
 // unasked once an earlier program has turned them on. Replies to an earlier program's question
 // can come late, after it has ended: the cursor position (Esc [ row ; column R, where F3 with a
 // modifier is Esc [ 1 ; m R), the status (Esc [ 0 n) and the window's (Esc [ ... t).
-bool is_report(const parse& s, int final) {
+bool is_report(const decode_progress& s, int final) {
   if (s.is_private) {
     return true;  // a reply, or an SGR mouse report
   }
@@ -281,7 +252,7 @@ bool is_report(const parse& s, int final) {
   }
 }
 
-decoded_key key_of_csi(const parse& s, int final, std::size_t used) {
+decoded_key key_of_csi(const decode_progress& s, int final, std::size_t used) {
   if (is_report(s, final)) {
     return no_key(used);
   }
@@ -322,7 +293,7 @@ decoded_key key_of_csi(const parse& s, int final, std::size_t used) {
   return special(lead, code, used);
 }
 
-decoded_key key_of_ss3(const parse& s, int final, std::size_t used) {
+decoded_key key_of_ss3(const decode_progress& s, int final, std::size_t used) {
   // One parameter is the modifier itself (Esc O 5 A); with two it is the second (Esc O 1 ; 5 A).
   int modifiers = s.modifiers;
   if (s.parameter_count >= 1) {
@@ -344,24 +315,24 @@ decoded_key key_of_ss3(const parse& s, int final, std::size_t used) {
 
 // The form that Esc and `c` open, its bytes ending at `used`: true with the key in *k when they
 // open none and are Alt with that key.
-bool introduce(parse& s, int c, std::size_t used, decoded_key* k) {
+bool introduce(decode_progress& s, int c, std::size_t used, decoded_key* k) {
   switch (c) {
     case '[':
-      s.at = parse::csi_entry;
+      s.at = decode_progress::csi_entry;
       break;
     case 'O':
-      s.at = parse::in_parameters;
+      s.at = decode_progress::in_parameters;
       s.ss3 = true;
       break;
     case ']':
       s.ends_on_bel = true;
-      s.at = parse::control_string;
+      s.at = decode_progress::control_string;
       break;
     case 'P':
     case 'X':
     case '^':
     case '_':
-      s.at = parse::control_string;
+      s.at = decode_progress::control_string;
       break;
     default:
       *k = alt_with(c, used);
@@ -374,12 +345,12 @@ bool introduce(parse& s, int c, std::size_t used, decoded_key* k) {
 // After Esc Esc, or Esc and a C1 control: Alt with a key that sends a sequence, when `c` opens
 // a control sequence or SS3. Otherwise, or should that sequence not complete, the first Esc is
 // the Esc key and what follows it is read again.
-bool escape_then(parse& s, int c, decoded_key* k) {
+bool escape_then(decode_progress& s, int c, decoded_key* k) {
   if (c != '[' && c != 'O') {
     *k = one_code(esc, 1);
     return true;
   }
-  s.at = c == '[' ? parse::csi_entry : parse::in_parameters;
+  s.at = c == '[' ? decode_progress::csi_entry : decode_progress::in_parameters;
   s.ss3 = c == 'O';
   s.modifiers = alt_flag;
   s.if_cut = one_code(esc, 1);
@@ -387,13 +358,13 @@ bool escape_then(parse& s, int c, decoded_key* k) {
 }
 
 // The body of a control sequence or an SS3. True with the key in *k once it ends.
-bool sequence_byte(parse& s, int b, std::size_t used, decoded_key* k) {
+bool sequence_byte(decode_progress& s, int b, std::size_t used, decoded_key* k) {
   if (is_final(b)) {
     *k = s.ss3 ? key_of_ss3(s, b, used) : key_of_csi(s, b, used);
     return true;
   }
   if (is_parameter(b)) {
-    if (s.at == parse::in_intermediates) {
+    if (s.at == decode_progress::in_intermediates) {
       *k = s.if_cut;  // parameters after intermediates: not well formed
       return true;
     }
@@ -417,22 +388,22 @@ bool sequence_byte(parse& s, int b, std::size_t used, decoded_key* k) {
   }
   // An intermediate byte. rxvt ends shifted keys with '$' straight after the parameters, where
   // it would otherwise be one; private sequences use it as one ("CSI ? ... $ y").
-  if (b == '$' && s.at == parse::in_parameters && !s.is_private && !s.ss3) {
+  if (b == '$' && s.at == decode_progress::in_parameters && !s.is_private && !s.ss3) {
     *k = key_of_csi(s, b, used);
     return true;
   }
-  s.at = parse::in_intermediates;
+  s.at = decode_progress::in_intermediates;
   s.has_intermediate = true;
   return false;
 }
 
 // Takes one unit ending at `used`. True with the key in *k once it is known.
-bool step(parse& s, const unit& u, std::size_t used, decoded_key* k) {
+bool step(decode_progress& s, const unit& u, std::size_t used, decoded_key* k) {
   switch (s.at) {
-    case parse::ground:
+    case decode_progress::ground:
       switch (u.kind) {
         case unit::escape:
-          s.at = parse::escape;
+          s.at = decode_progress::escape;
           s.if_cut = one_code(esc, used);  // the Esc key itself, when the gap follows
           return false;
         case unit::c1:
@@ -445,10 +416,10 @@ bool step(parse& s, const unit& u, std::size_t used, decoded_key* k) {
           return true;
       }
 
-    case parse::escape:
+    case decode_progress::escape:
       switch (u.kind) {
         case unit::escape:
-          s.at = parse::escape_escape;
+          s.at = decode_progress::escape_escape;
           s.if_cut = special(0, 1, used);  // Alt+Esc
           return false;
         case unit::c1:
@@ -460,36 +431,36 @@ bool step(parse& s, const unit& u, std::size_t used, decoded_key* k) {
           return true;
       }
 
-    case parse::escape_escape:
+    case decode_progress::escape_escape:
       if (u.kind == unit::printable) {
         return escape_then(s, u.value, k);
       }
       *k = one_code(esc, 1);
       return true;
 
-    case parse::csi_entry:
+    case decode_progress::csi_entry:
       if (u.kind == unit::printable && u.value == '[') {
-        s.at = parse::linux_function;
+        s.at = decode_progress::linux_function;
         s.if_cut = special(unknown_lead, unknown_code, used);  // SCO sends Esc [ [ alone
         return false;
       }
       if (u.kind == unit::printable && u.value == 'M') {
-        s.at = parse::mouse_report;
+        s.at = decode_progress::mouse_report;
         s.if_cut = key_of_csi(s, 'M', used);  // SCO's F1, when no report follows
         return false;
       }
-      s.at = parse::in_parameters;
+      s.at = decode_progress::in_parameters;
       return step(s, u, used, k);
 
-    case parse::in_parameters:
-    case parse::in_intermediates:
+    case decode_progress::in_parameters:
+    case decode_progress::in_intermediates:
       if (u.kind == unit::printable) {
         return sequence_byte(s, u.value, used, k);
       }
       *k = s.if_cut;
       return true;
 
-    case parse::linux_function:
+    case decode_progress::linux_function:
       if (u.kind == unit::printable && is_final(u.value)) {
         int lead = unknown_lead;
         int code = unknown_code;
@@ -502,10 +473,10 @@ bool step(parse& s, const unit& u, std::size_t used, decoded_key* k) {
       *k = s.if_cut;
       return true;
 
-    case parse::control_string:
+    case decode_progress::control_string:
       switch (u.kind) {
         case unit::escape:
-          s.at = parse::string_escape;
+          s.at = decode_progress::string_escape;
           return false;
         case unit::printable:
         case unit::character:
@@ -521,27 +492,26 @@ bool step(parse& s, const unit& u, std::size_t used, decoded_key* k) {
           return true;
       }
 
-    case parse::string_escape:
+    case decode_progress::string_escape:
       *k = u.kind == unit::printable && u.value == '\\' ? no_key(used) : s.if_cut;
       return true;
 
-    case parse::mouse_report:
-      break;  // read byte by byte: see decode_key
+    case decode_progress::mouse_report:
+      break;  // read byte by byte: see decode_from
   }
   assert(false);
   return true;
 }
 
-}  // namespace
-
-decoded_key decode_key(const unsigned char* bytes, std::size_t size, bool gap) {
-  parse s;
-  std::size_t at = 0;
+// The key at the start of `bytes`, going on from where `s` stopped.
+decoded_key decode_from(const unsigned char* bytes, std::size_t size, bool gap,
+                        decode_progress& s) {
+  std::size_t& at = s.bytes_read;
   for (;;) {
     if (at == size) {
       return gap && size > 0 ? s.if_cut : decoded_key{};
     }
-    if (s.at == parse::mouse_report) {
+    if (s.at == decode_progress::mouse_report) {
       // Button and position, one byte each. The button is never a control: one is a key after
       // SCO's Esc [ M. A position can be any byte: past the 223 columns or rows the form can
       // carry, xterm sends 0 and rxvt-unicode wraps round to the controls.
@@ -564,6 +534,22 @@ decoded_key decode_key(const unsigned char* bytes, std::size_t size, bool gap) {
     }
     at += u.length;
   }
+}
+
+}  // namespace
+
+decoded_key decode_key(const unsigned char* bytes, std::size_t size, bool gap,
+                       decode_progress& progress) {
+  const decoded_key k = decode_from(bytes, size, gap, progress);
+  if (k.used > 0) {
+    progress = decode_progress{};
+  }
+  return k;
+}
+
+decoded_key decode_key(const unsigned char* bytes, std::size_t size, bool gap) {
+  decode_progress fresh;
+  return decode_key(bytes, size, gap, fresh);
 }
 
 }  // namespace console

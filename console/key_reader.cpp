@@ -1,7 +1,5 @@
 #include "key_reader.h"
 
-#include "key_grammar.h"
-
 namespace console {
 
 int memory_source::read_byte(int /*timeout_ms*/) {
@@ -12,8 +10,8 @@ int memory_source::read_byte(int /*timeout_ms*/) {
 }
 
 // Waits, at most the sequence timeout, for one more byte, and takes with it those already
-// waiting, up to as many as are held: a long form is then decoded a few times, not once a byte.
-// False at a gap, the end of the input or a failure: what is held is all there is for now.
+// waiting. False at a gap, the end of the input or a failure: what is held is all there is for
+// now.
 bool key_reader::take_more() {
   const int b = bytes_.read_byte(sequence_timeout_ms);
   if (b < 0) {
@@ -22,7 +20,7 @@ bool key_reader::take_more() {
   held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(start_));
   start_ = 0;
   held_.push_back(static_cast<unsigned char>(b));
-  for (std::size_t n = held_.size(); n > 0 && bytes_.byte_waiting(); --n) {
+  while (bytes_.byte_waiting()) {
     const int next = bytes_.read_byte(0);
     if (next < 0) {
       break;
@@ -52,10 +50,12 @@ int key_reader::read_key() {
       }
       held_.push_back(static_cast<unsigned char>(b));
     }
-    decoded_key key = decode_key(held_.data() + start_, held_.size() - start_, gap_after_held_);
+    // Decoding goes on from where it stopped as more bytes come: each is looked at once.
+    decoded_key key =
+        decode_key(held_.data() + start_, held_.size() - start_, gap_after_held_, progress_);
     while (key.used == 0) {
       gap_after_held_ = !take_more();
-      key = decode_key(held_.data() + start_, held_.size() - start_, gap_after_held_);
+      key = decode_key(held_.data() + start_, held_.size() - start_, gap_after_held_, progress_);
     }
     start_ += key.used;
     if (key.count == 2) {

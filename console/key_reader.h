@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console.h"
+#include "key_grammar.h"
 
 namespace console {
 
@@ -69,6 +70,8 @@ class key_reader {
   std::size_t start_ = 0;
   // The wait passed after the last of them: the keys they hold are known without more.
   bool gap_after_held_ = false;
+  // How far the key at start_ has been decoded, while it is not known yet.
+  decode_progress progress_;
 };
 
 }  // namespace console

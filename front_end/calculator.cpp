@@ -92,6 +92,9 @@ int run_calculator() {
     del_nodeptr(a);
     return report_entry_failure("B");
   }
+  // What is left to read is a key at each of the two pauses; keys typed beyond them are the
+  // shell's.
+  console::last_keys(2);
   std::cout << "\n*******************\n";
   const char product_prompt[] = "{A*B} ====> ";
   std::cout << '\n' << product_prompt;

@@ -67,8 +67,9 @@ class Terminal:
                 resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
 
         self.process = subprocess.Popen(
-            command or [BIGCALC], stdin=self.slave, stdout=stdout or self.slave,
-            stderr=stderr or self.slave,
+            command or [BIGCALC], stdin=self.slave,
+            stdout=self.slave if stdout is None else stdout,
+            stderr=self.slave if stderr is None else stderr,
             start_new_session=True, preexec_fn=become_terminal_owner,
             env={**os.environ, **(env or {})})
 

@@ -15,10 +15,11 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
-from test_bigcalc import BIGCALC, Terminal
+from test_bigcalc import BIGCALC, Terminal, full_nonblocking_pipe, wait_until_asleep_or_ended
 
 GMP_CALC = os.environ.get("GMP_CALC", "build/tests/gmp_calc")
 SUM_PIPE = os.environ.get("SUM_PIPE", "build/tests/sum_pipe")
@@ -28,6 +29,13 @@ SANITIZED = os.environ.get("BIGCALC_SANITIZED") == "1"
 def random_digits(count, seed):
     r = random.Random(seed)
     return "".join(r.choice("0123456789") for _ in range(count))
+
+
+def read_to_end(fd):
+    data = b""
+    while chunk := os.read(fd, 65536):
+        data += chunk
+    return data
 
 
 def gmp_results(a, b):
@@ -41,6 +49,7 @@ BASH = "bash --norc --noprofile --noediting -i"
 # dash sets nothing on the terminal when a job stops or resumes: what it shows then is what the
 # program left there.
 DASH = "dash -i"
+BASH_WITH_LINE_EDITOR = "bash --norc --noprofile -i"
 
 
 class Shell:
@@ -90,6 +99,12 @@ class Shell:
 
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+
+def process_state(pid):
+    """The one-letter state in /proc: S sleeping, T stopped, and so on."""
+    with open(f"/proc/{pid}/stat") as stat:
+        return stat.read().rpartition(")")[2].split()[0]
 
 
 @unittest.skipUnless(shutil.which("tmux"), "needs tmux")
@@ -208,6 +223,83 @@ class JobControl(unittest.TestCase):
         self.assertEqual(shell.settings(), at_prompt)
 
 
+    def test_put_in_the_background_with_bg_it_stops_at_its_next_read(self):
+        """Ctrl-Z at the first pause, then `bg`: the program cannot read the terminal from the
+        background, and stops for it as a read there would, rather than wait for keys that go to
+        the shell; `fg` brings it back to the pause."""
+        shell, at_prompt = self.start_and_type_12()
+        shell.type("3", "Enter")
+        shell.wait_for(lambda s: "Enter Number B :" in s)
+        shell.type("45", "Enter")
+        shell.wait_for(lambda s: "====> 5535" in s)
+        shell.type("C-z")
+        shell.wait_for(lambda s: "Stopped" in s)
+        shell.type("bg", "Enter")
+        program = shell.child_pid()
+        shell.wait_for(lambda _: process_state(program) == "T")
+        self.assertEqual(shell.settings(), at_prompt)
+        shell.type("fg", "Enter")
+        shell.wait_for(lambda s: s != at_prompt, what="settings")
+        shell.type("x")
+        shell.wait_for(lambda s: "a+b = 168" in s)
+        shell.type("y")
+        shell.wait_for(lambda s: s.rstrip().endswith("168$"))
+        shell.type("echo status=$?", "Enter")
+        shell.wait_for(lambda s: "status=0" in s)
+        self.assertEqual(shell.settings(), at_prompt)
+
+    def test_orphaned_after_start_up_it_reports_its_next_read(self):
+        """Started in the foreground by a shell script that then ends, as `sh -c 'bigcalc
+        </dev/tty & sleep 5'` leaves it: its group is orphaned and can no longer read the
+        terminal. The program is busy meanwhile (writing to a pipe that is full, until the test
+        empties it); when it comes to read, it says why it cannot, rather than wait."""
+        read_end, write_end, _ = full_nonblocking_pipe()
+        self.addCleanup(os.close, read_end)
+        with tempfile.TemporaryDirectory() as scratch:
+            go = os.path.join(scratch, "go")
+            os.mkfifo(go)
+            # Opened through /proc, the pipe's writing end is blocking for the program.
+            program = (f"{shlex.quote(os.path.abspath(BIGCALC))} </dev/tty "
+                       f">/proc/{os.getpid()}/fd/{write_end}; echo status=$?")
+            shell = Shell()
+            self.addCleanup(shell.close)
+            at_prompt = shell.settings()
+            shell.type(f"sh -c '({program}) & read x <{go}'; echo script-ended", "Enter")
+            shell.wait_for(lambda s: s != at_prompt, what="settings")  # it has the terminal
+            os.close(write_end)
+            with open(go, "w") as fifo:
+                fifo.write("\n")
+            shell.wait_for(lambda s: "\nscript-ended\n$" in s)
+            drained = []
+            drain = threading.Thread(target=lambda: drained.append(read_to_end(read_end)))
+            drain.start()
+            screen = shell.wait_for(lambda s: "\nstatus=" in s)
+            drain.join()
+        self.assertIn("bigcalc: cannot read standard input: Input/output error\nstatus=1\n",
+                      screen)
+        self.assertIn(b"Enter Number A :", drained[0])
+        self.assertEqual(shell.settings(), at_prompt)
+
+    def test_keys_typed_beyond_the_last_pause_are_left_for_the_shell(self):
+        """During a long product: `x` and `y` answer the pauses, and `echo hi` with its Enter,
+        typed at the same time, is the shell's next command. The shell has its line editor on,
+        which takes Enter typed in the program's key mode (a carriage return) as Enter."""
+        shell = Shell(BASH_WITH_LINE_EDITOR)
+        self.addCleanup(shell.close)
+        at_prompt = shell.settings()
+        shell.type(os.path.abspath(BIGCALC), "Enter")
+        shell.wait_for(lambda s: "Enter Number A :" in s)
+        shell.type("-l", random_digits(12000, 1))
+        shell.type("Enter")
+        shell.wait_for(lambda s: "Enter Number B :" in s)
+        shell.type("-l", random_digits(12000, 2))
+        shell.type("Enter")
+        shell.wait_for(lambda s: "====>" in s)  # the screen drops trailing spaces
+        shell.type("xy", "echo hi", "Enter")
+        shell.wait_for(lambda s: s.rstrip().endswith("$ echo hi\nhi\n$"), timeout=120)
+        self.assertEqual(shell.settings(), at_prompt)
+
+
 @unittest.skipUnless(shutil.which("tmux") and shutil.which("dash"), "needs tmux and dash")
 class UnderAShellThatLeavesTheTerminalAlone(unittest.TestCase):
     """What the program finds on resuming under dash is what the user left there."""
@@ -253,13 +345,13 @@ class UnderAShellThatLeavesTheTerminalAlone(unittest.TestCase):
 class SignalsDuringAProduct(unittest.TestCase):
     """Two numbers long enough that the product takes seconds; the signal comes meanwhile."""
 
-    def start_long_product(self):
-        term = Terminal()
+    def start_long_product(self, digits=8000, controlling=True):
+        term = Terminal(controlling=controlling)
         self.addCleanup(term.close)
         term.read_until(b"Enter Number A :")
-        term.type(random_digits(8000, 1).encode() + b"\r")
+        term.type(random_digits(digits, 1).encode() + b"\r")
         term.read_until(b"Enter Number B : ", timeout=30)
-        term.type(random_digits(8000, 2).encode() + b"\r")
+        term.type(random_digits(digits, 2).encode() + b"\r")
         term.read_until(b"====> ", timeout=30)
         time.sleep(0.2)
         self.assertIsNone(term.process.poll())
@@ -277,6 +369,33 @@ class SignalsDuringAProduct(unittest.TestCase):
                 self.assertEqual(term.wait(timeout=10), -expected)
                 self.assertTrue(term.seen.endswith(b"====> "), "the product was finished")
                 self.assertEqual(term.settings(), term.settings_at_start)
+
+    def test_signal_keys_on_a_terminal_that_is_not_the_controlling_one(self):
+        """As under `setsid -w`: the terminal's own signals cannot reach the program, which reads
+        Ctrl-C and Ctrl-\\ itself, and must not wait for the product to see them."""
+        for key, expected in [(b"\x03", signal.SIGINT), (b"\x1c", signal.SIGQUIT)]:
+            with self.subTest(expected.name):
+                term = self.start_long_product(12000, controlling=False)
+                term.type(key)
+                self.assertEqual(term.wait(timeout=30), -expected)
+                self.assertTrue(term.seen.endswith(b"====> "), "the product was finished")
+                self.assertEqual(term.settings(), term.settings_at_start)
+
+    def test_interrupt_key_while_the_result_waits_for_a_stalled_reader(self):
+        """Standard output a pipe that nobody reads: the program waits to write the product, and
+        Ctrl-C typed on a terminal that is not the controlling one ends it all the same."""
+        read_end, write_end = os.pipe()
+        self.addCleanup(os.close, read_end)
+        term = Terminal(controlling=False, stdout=write_end)
+        self.addCleanup(term.close)
+        os.close(write_end)
+        b = "9" * 200_000  # the product, 7 x b, is far more than the pipe holds
+        term.type_and_read_slowly(f"7\r{b}\r".encode(), b"7" + b.encode())
+        wait_until_asleep_or_ended(term.process)
+        self.assertIsNone(term.process.poll())
+        term.type(b"\x03")
+        self.assertEqual(term.wait(timeout=30), -signal.SIGINT)
+        self.assertEqual(term.settings(), term.settings_at_start)
 
     def test_the_terminal_going_away(self):
         term = self.start_long_product()

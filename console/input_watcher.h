@@ -1,0 +1,72 @@
+// A terminal's input watched on a thread of its own, for a terminal whose interrupt and quit keys
+// the program acts on itself (one that is not its controlling terminal, where the terminal's own
+// signals go to another session): those keys must end the program wherever it is, in long work
+// or in a write that waits for a stalled reader, not only when it next reads a key. POSIX systems
+// only.
+//
+// One thread at a time reads the descriptor: the watcher while the owner (the key reader) leaves
+// it alone, keeping what it reads for the owner; the owner itself between claim() and release().
+#ifndef BIGCALC_INPUT_WATCHER_H
+#define BIGCALC_INPUT_WATCHER_H
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace console {
+
+// The bytes the terminal's settings name for the interrupt and quit keys (or _POSIX_VDISABLE).
+struct signal_keys {
+  unsigned char interrupt;
+  unsigned char quit;
+  // Sends the process SIGINT for each interrupt key in `bytes` and SIGQUIT for each quit key, as
+  // a terminal's line discipline does with its signal keys on. From any thread: the signal goes
+  // to the process, and its handler runs on a thread that does not block it.
+  void act_on(const unsigned char* bytes, std::size_t size) const;
+};
+
+extern "C" void* watch_input(void* watcher);  // the watcher's thread
+
+class input_watcher {
+ public:
+  input_watcher();
+  ~input_watcher();
+  input_watcher(const input_watcher&) = delete;
+  input_watcher& operator=(const input_watcher&) = delete;
+
+  // Starts watching `fd`, the signals blocked on the watcher's thread (but those its own faults
+  // raise) so that their handlers run on the caller's. False when no thread could be started:
+  // the owner then reads alone.
+  bool start(int fd, signal_keys keys);
+  // Ends the watching. Bytes read and not taken are dropped.
+  void stop();
+  // Moves up to `room` of the bytes read and not yet taken into `to`, oldest first; how many.
+  std::size_t take(unsigned char* to, std::size_t room);
+  // The owner reads the descriptor itself from now on, until release(). Returns once a read by
+  // the watcher is over; the bytes it got are to take().
+  void claim();
+  void release();
+
+ private:
+  friend void* watch_input(void* watcher);
+  void watch();
+  bool room_for_a_read();
+
+  int fd_ = -1;
+  signal_keys keys_{};
+  int wake_read_ = -1;  // a pipe whose writing end ends the watcher's wait on the descriptor
+  int wake_write_ = -1;
+  pthread_t thread_{};
+  bool running_ = false;
+  pthread_mutex_t mutex_;
+  pthread_cond_t changed_;  // claimed_, stopping_ or the bytes held
+  bool claimed_ = false;
+  bool stopping_ = false;
+  std::vector<unsigned char> held_;
+  std::size_t taken_ = 0;  // the bytes at the start of held_ that the owner has taken
+};
+
+}  // namespace console
+
+#endif
