@@ -312,6 +312,30 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                 self.assertEqual(t.settings(), t.settings_at_start)
                 t.close()
 
+    def test_a_stop_that_cannot_happen_leaves_the_key_mode_on(self):
+        """The program is the session leader of its terminal, as `xterm -e bigcalc` or `tmux new
+        bigcalc` start it: its process group is orphaned, and the system drops every stop that
+        could leave it there. Ctrl-Z and the stop signals give the terminal back and then find
+        that no stop came: the key mode must be on again, or the next keys wait for a line."""
+        for controlling, stop in [(True, b"\x1a"), (True, signal.SIGTSTP),
+                                  (True, signal.SIGTTIN), (True, signal.SIGTTOU),
+                                  (False, signal.SIGTSTP)]:
+            with self.subTest(controlling=controlling, stop=stop):
+                self.term = t = Terminal(controlling=controlling)
+                t.read_until(b"Enter Number A :")
+                t.type(b"1")
+                t.read_until(b"A :1")
+                if isinstance(stop, bytes):
+                    t.type(stop)
+                else:
+                    t.process.send_signal(stop)
+                wait_until_signals_handled(t.process)
+                self.assertFalse(t.settings()[3] & termios.ICANON, "left in the line mode")
+                t.type(b"2\r")
+                t.read_until(b"Enter Number B : ")
+                self.finish_example_run(t)
+                t.close()
+
     @unittest.skipIf(os.environ.get("BIGCALC_SANITIZED") == "1",
                      "the sanitizers need more address space than any limit here allows")
     def test_memory_running_out_at_start_up(self):
@@ -595,6 +619,21 @@ def full_nonblocking_pipe():
             filled += os.write(write_end, b"." * 65536)
     except BlockingIOError:
         return read_end, write_end, filled
+
+
+def wait_until_signals_handled(process, timeout=30.0):
+    """Until no signal is pending for the program and it sleeps again: the handlers of those
+    sent have run."""
+    deadline = time.monotonic() + timeout
+    while True:
+        with open(f"/proc/{process.pid}/status") as status:
+            fields = dict(line.split(":", 1) for line in status)
+        if (fields["State"].split()[0] == "S" and int(fields["SigPnd"], 16) == 0
+                and int(fields["ShdPnd"], 16) == 0):
+            return
+        if time.monotonic() > deadline:
+            raise AssertionError("the program never took its signals")
+        time.sleep(0.01)
 
 
 def wait_until_asleep_or_ended(process, timeout=30.0):
