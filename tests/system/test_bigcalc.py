@@ -427,20 +427,29 @@ class ProgressOfALongProduct(unittest.TestCase):
                          screen(without[:without.index(product)], self.COLUMNS))
         self.assertEqual(t.settings(), t.settings_at_start)
 
-    def test_ctrl_c_in_the_middle_wipes_it(self):
-        digits = "7" * 20_000  # a product of several seconds, ended as soon as the figure shows
-        self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS)
-        t.read_until(b"Enter Number A :")
-        typist = threading.Thread(target=t.type, args=(f"{digits}\r{digits}\r".encode(),))
-        typist.start()  # the echo of so many keys fills the terminal unless it is read meanwhile
-        t.read_until_match(rb"====> \d+% done")
-        typist.join()
-        t.type(b"\x03")
-        self.assertEqual(t.wait(timeout=60), -signal.SIGINT)
-        lines, cursor = screen(t.seen, self.COLUMNS)
-        self.assertEqual(lines[-1], "{A*B} ====>")
-        self.assertEqual(cursor, (len(lines) - 1, len("{A*B} ====> ")))
-        self.assertEqual(t.settings(), t.settings_at_start)
+    def test_ctrl_c_wipes_it(self):
+        """In the middle of the product; and once the product is done, while the wipe waits for
+        output held with Ctrl-S (which Ctrl-C lets go on)."""
+        for what, digits, held in [("in the middle", 20_000, False),
+                                   ("output held with Ctrl-S", 6_000, True)]:
+            with self.subTest(what):
+                self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS)
+                t.read_until(b"Enter Number A :")
+                keys = f"{'7' * digits}\r{'7' * digits}\r".encode()
+                typist = threading.Thread(target=t.type, args=(keys,))
+                typist.start()  # the echo of so many keys fills the terminal unless read meanwhile
+                t.read_until_match(rb"====> \d+% done")
+                typist.join()
+                if held:
+                    t.type(b"\x13")
+                    wait_until_asleep_or_ended(t.process, timeout=120)
+                t.type(b"\x03")
+                self.assertEqual(t.wait(timeout=60), -signal.SIGINT)
+                lines, cursor = screen(t.seen, self.COLUMNS)
+                self.assertEqual(lines[-1], "{A*B} ====>")
+                self.assertEqual(cursor, (len(lines) - 1, len("{A*B} ====> ")))
+                self.assertEqual(t.settings(), t.settings_at_start)
+                t.close()
 
     def test_no_figure_where_it_cannot_be_shown_and_wiped_safely(self):
         keys = b"1" * 600 + b"\r" + b"2" * 500 + b"\rxy"
