@@ -527,6 +527,7 @@ terminal_keyboard* the_keyboard = nullptr;
 unreadable_keyboard background_terminal;
 std::streambuf* previous_output = nullptr;
 bool handlers_installed = false;
+bool continue_was_blocked = false;  // SIGCONT, as found at start
 
 // A terminal for the echo, on a descriptor above the standard three: opened while one of those
 // is closed, it would otherwise take its place, and output meant for a closed standard output
@@ -559,6 +560,14 @@ session::session() {
   if (!from_terminal) {
     return;
   }
+  // Blocked by whoever started us, a continue would never reach on_continue: after `fg` the
+  // program would go on in the shell's line mode. It is ours to see until the end.
+  sigset_t just_continue;
+  sigemptyset(&just_continue);
+  sigaddset(&just_continue, SIGCONT);
+  sigset_t found_mask;
+  pthread_sigmask(SIG_UNBLOCK, &just_continue, &found_mask);
+  continue_was_blocked = sigismember(&found_mask, SIGCONT) == 1;
   sigaction(SIGCONT, nullptr, &previous_continue_action);
   if (controlling != 0) {
     sigemptyset(&handled_set);
@@ -610,6 +619,13 @@ session::~session() {
     sigaction(SIGCONT, &previous_continue_action, nullptr);
     handlers_installed = false;
     pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+  }
+  if (continue_was_blocked) {
+    sigset_t just_continue;
+    sigemptyset(&just_continue);
+    sigaddset(&just_continue, SIGCONT);
+    pthread_sigmask(SIG_BLOCK, &just_continue, nullptr);
+    continue_was_blocked = false;
   }
   attach(nullptr);
   the_keyboard->echo_out.flush();

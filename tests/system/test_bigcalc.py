@@ -268,14 +268,21 @@ class OnATerminalAtTheEdges(unittest.TestCase):
         self.finish_example_run(t)
 
     def test_started_in_the_background_then_brought_to_the_foreground(self):
-        # The settings found while in the background are the line editor's, not the ones to
-        # give back.
+        """The settings found while in the background are the line editor's, not the ones to
+        give back. The continue that `fg` sends must reach the program even when whoever
+        started it blocked SIGCONT."""
         shell = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_control_shell.py")
-        self.term = t = Terminal(command=[sys.executable, shell, os.path.abspath(BIGCALC)])
-        t.read_until(b"Enter Number A :")
-        t.type(b"12\r")
-        t.read_until(b"Enter Number B : ")
-        self.finish_example_run(t)
+        for blocked in [set(), {signal.SIGCONT}]:
+            with self.subTest(blocked=blocked):
+                start = (f"import os, signal, sys; signal.pthread_sigmask(signal.SIG_BLOCK, "
+                         f"{[int(sig) for sig in blocked]}); os.execv(sys.argv[1], sys.argv[1:])")
+                self.term = t = Terminal(command=[sys.executable, "-c", start, sys.executable,
+                                                  shell, os.path.abspath(BIGCALC)])
+                t.read_until(b"Enter Number A :")
+                t.type(b"12\r")
+                t.read_until(b"Enter Number B : ")
+                self.finish_example_run(t)
+                t.close()
 
     def test_a_non_blocking_terminal_is_waited_on(self):
         self.term = t = Terminal(nonblocking=True)
