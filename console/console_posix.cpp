@@ -139,6 +139,29 @@ bool stops_the_process(int sig) {
   return sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU;
 }
 
+// Async-signal-safe. However the program was stopped (TSTP, TTIN, TTOU, or a SIGSTOP it could
+// not see coming), the shell has since had the terminal. Take the key mode again once the program
+// is back in the foreground; in the background, the next read stops the program until `fg`
+// brings it here.
+void take_terminal_after_stop() {
+  if (keys_mode_wanted != 0 && in_foreground()) {
+    // Settings that are not the key mode are the user's, made while the program was stopped
+    // (stty in the shell): those are the ones to give back at the end. A continue that never
+    // followed a stop finds the key mode still on, and changes nothing.
+    struct termios now;
+    const bool read_now = tcgetattr(STDIN_FILENO, &now) == 0;
+    const bool still_ours = read_now && same_settings(now, key_settings);
+    if (read_now && !still_ours) {
+      original_settings = now;
+      make_key_settings();
+    }
+    if (!still_ours) {
+      retaken_count = retaken_count + 1;
+    }
+    take_terminal();
+  }
+}
+
 constexpr int signal_slots = 129;  // enough for any system's last signal number, plus one
 struct sigaction previous_actions[signal_slots];
 bool handled[signal_slots];
@@ -169,32 +192,22 @@ extern "C" void on_stop_signal(int sig) {
   sigaddset(&just_this, sig);
   pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
   sigaction(sig, &own, nullptr);
+  // In an orphaned process group the system drops the stop, and no continue follows (held off
+  // here, it would be pending): the session leader of its terminal (`xterm -e bigcalc`, `tmux
+  // new bigcalc`, `setsid -w bigcalc`), or a program whose shell has gone. It goes on, and needs
+  // its key mode again.
+  sigset_t pending;
+  if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) != 1) {
+    take_terminal_after_stop();
+  }
   errno = saved_errno;
 }
 
-// However the program was stopped (TSTP, TTIN, TTOU, or a SIGSTOP it could not see coming), the
-// shell has since had the terminal. Take the key mode again once the program is back in the
-// foreground; in the background, the next read stops the program until `fg` brings it here.
 extern "C" void on_continue(int) {
   const int saved_errno = errno;
   continued_count = continued_count + 1;
   drop_note_on_continue();
-  if (keys_mode_wanted != 0 && in_foreground()) {
-    // Settings that are not the key mode are the user's, made while the program was stopped
-    // (stty in the shell): those are the ones to give back at the end. A continue that never
-    // followed a stop finds the key mode still on, and changes nothing.
-    struct termios now;
-    const bool read_now = tcgetattr(STDIN_FILENO, &now) == 0;
-    const bool still_ours = read_now && same_settings(now, key_settings);
-    if (read_now && !still_ours) {
-      original_settings = now;
-      make_key_settings();
-    }
-    if (!still_ours) {
-      retaken_count = retaken_count + 1;
-    }
-    take_terminal();
-  }
+  take_terminal_after_stop();
   errno = saved_errno;
 }
 
@@ -514,6 +527,7 @@ terminal_keyboard* the_keyboard = nullptr;
 unreadable_keyboard background_terminal;
 std::streambuf* previous_output = nullptr;
 bool handlers_installed = false;
+bool continue_was_blocked = false;  // SIGCONT, as found at start
 
 // A terminal for the echo, on a descriptor above the standard three: opened while one of those
 // is closed, it would otherwise take its place, and output meant for a closed standard output
@@ -546,6 +560,14 @@ session::session() {
   if (!from_terminal) {
     return;
   }
+  // Blocked by whoever started us, a continue would never reach on_continue: after `fg` the
+  // program would go on in the shell's line mode. It is ours to see until the end.
+  sigset_t just_continue;
+  sigemptyset(&just_continue);
+  sigaddset(&just_continue, SIGCONT);
+  sigset_t found_mask;
+  pthread_sigmask(SIG_UNBLOCK, &just_continue, &found_mask);
+  continue_was_blocked = sigismember(&found_mask, SIGCONT) == 1;
   sigaction(SIGCONT, nullptr, &previous_continue_action);
   if (controlling != 0) {
     sigemptyset(&handled_set);
@@ -597,6 +619,13 @@ session::~session() {
     sigaction(SIGCONT, &previous_continue_action, nullptr);
     handlers_installed = false;
     pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+  }
+  if (continue_was_blocked) {
+    sigset_t just_continue;
+    sigemptyset(&just_continue);
+    sigaddset(&just_continue, SIGCONT);
+    pthread_sigmask(SIG_BLOCK, &just_continue, nullptr);
+    continue_was_blocked = false;
   }
   attach(nullptr);
   the_keyboard->echo_out.flush();

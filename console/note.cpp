@@ -73,9 +73,13 @@ void show_note(const char* text, std::size_t size) {
 }
 
 void wipe_note() {
-  const int columns = shown_columns.exchange(0);
+  // Still shown until the wipe is written: output held with Ctrl-S makes the write wait, and the
+  // Ctrl-C or Ctrl-Z that ends the wait (it lets output go on) must find the note to wipe. A wipe
+  // written twice over the same columns leaves them as once.
+  const int columns = shown_columns.load();
   if (columns > 0) {
     write_all(note_descriptor, wipe_for(columns), 2 * static_cast<std::size_t>(columns));
+    shown_columns.store(0);
   }
 }
 

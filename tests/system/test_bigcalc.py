@@ -268,14 +268,21 @@ class OnATerminalAtTheEdges(unittest.TestCase):
         self.finish_example_run(t)
 
     def test_started_in_the_background_then_brought_to_the_foreground(self):
-        # The settings found while in the background are the line editor's, not the ones to
-        # give back.
+        """The settings found while in the background are the line editor's, not the ones to
+        give back. The continue that `fg` sends must reach the program even when whoever
+        started it blocked SIGCONT."""
         shell = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_control_shell.py")
-        self.term = t = Terminal(command=[sys.executable, shell, os.path.abspath(BIGCALC)])
-        t.read_until(b"Enter Number A :")
-        t.type(b"12\r")
-        t.read_until(b"Enter Number B : ")
-        self.finish_example_run(t)
+        for blocked in [set(), {signal.SIGCONT}]:
+            with self.subTest(blocked=blocked):
+                start = (f"import os, signal, sys; signal.pthread_sigmask(signal.SIG_BLOCK, "
+                         f"{[int(sig) for sig in blocked]}); os.execv(sys.argv[1], sys.argv[1:])")
+                self.term = t = Terminal(command=[sys.executable, "-c", start, sys.executable,
+                                                  shell, os.path.abspath(BIGCALC)])
+                t.read_until(b"Enter Number A :")
+                t.type(b"12\r")
+                t.read_until(b"Enter Number B : ")
+                self.finish_example_run(t)
+                t.close()
 
     def test_a_non_blocking_terminal_is_waited_on(self):
         self.term = t = Terminal(nonblocking=True)
@@ -310,6 +317,30 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                 t.type(b"1" + key)
                 self.assertEqual(t.wait(), -sig)
                 self.assertEqual(t.settings(), t.settings_at_start)
+                t.close()
+
+    def test_a_stop_that_cannot_happen_leaves_the_key_mode_on(self):
+        """The program is the session leader of its terminal, as `xterm -e bigcalc` or `tmux new
+        bigcalc` start it: its process group is orphaned, and the system drops every stop that
+        could leave it there. Ctrl-Z and the stop signals give the terminal back and then find
+        that no stop came: the key mode must be on again, or the next keys wait for a line."""
+        for controlling, stop in [(True, b"\x1a"), (True, signal.SIGTSTP),
+                                  (True, signal.SIGTTIN), (True, signal.SIGTTOU),
+                                  (False, signal.SIGTSTP)]:
+            with self.subTest(controlling=controlling, stop=stop):
+                self.term = t = Terminal(controlling=controlling)
+                t.read_until(b"Enter Number A :")
+                t.type(b"1")
+                t.read_until(b"A :1")
+                if isinstance(stop, bytes):
+                    t.type(stop)
+                else:
+                    t.process.send_signal(stop)
+                wait_until_signals_handled(t.process)
+                self.assertFalse(t.settings()[3] & termios.ICANON, "left in the line mode")
+                t.type(b"2\r")
+                t.read_until(b"Enter Number B : ")
+                self.finish_example_run(t)
                 t.close()
 
     @unittest.skipIf(os.environ.get("BIGCALC_SANITIZED") == "1",
@@ -403,20 +434,29 @@ class ProgressOfALongProduct(unittest.TestCase):
                          screen(without[:without.index(product)], self.COLUMNS))
         self.assertEqual(t.settings(), t.settings_at_start)
 
-    def test_ctrl_c_in_the_middle_wipes_it(self):
-        digits = "7" * 20_000  # a product of several seconds, ended as soon as the figure shows
-        self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS)
-        t.read_until(b"Enter Number A :")
-        typist = threading.Thread(target=t.type, args=(f"{digits}\r{digits}\r".encode(),))
-        typist.start()  # the echo of so many keys fills the terminal unless it is read meanwhile
-        t.read_until_match(rb"====> \d+% done")
-        typist.join()
-        t.type(b"\x03")
-        self.assertEqual(t.wait(timeout=60), -signal.SIGINT)
-        lines, cursor = screen(t.seen, self.COLUMNS)
-        self.assertEqual(lines[-1], "{A*B} ====>")
-        self.assertEqual(cursor, (len(lines) - 1, len("{A*B} ====> ")))
-        self.assertEqual(t.settings(), t.settings_at_start)
+    def test_ctrl_c_wipes_it(self):
+        """In the middle of the product; and once the product is done, while the wipe waits for
+        output held with Ctrl-S (which Ctrl-C lets go on)."""
+        for what, digits, held in [("in the middle", 20_000, False),
+                                   ("output held with Ctrl-S", 6_000, True)]:
+            with self.subTest(what):
+                self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS)
+                t.read_until(b"Enter Number A :")
+                keys = f"{'7' * digits}\r{'7' * digits}\r".encode()
+                typist = threading.Thread(target=t.type, args=(keys,))
+                typist.start()  # the echo of so many keys fills the terminal unless read meanwhile
+                t.read_until_match(rb"====> \d+% done")
+                typist.join()
+                if held:
+                    t.type(b"\x13")
+                    wait_until_asleep_or_ended(t.process, timeout=120)
+                t.type(b"\x03")
+                self.assertEqual(t.wait(timeout=60), -signal.SIGINT)
+                lines, cursor = screen(t.seen, self.COLUMNS)
+                self.assertEqual(lines[-1], "{A*B} ====>")
+                self.assertEqual(cursor, (len(lines) - 1, len("{A*B} ====> ")))
+                self.assertEqual(t.settings(), t.settings_at_start)
+                t.close()
 
     def test_no_figure_where_it_cannot_be_shown_and_wiped_safely(self):
         keys = b"1" * 600 + b"\r" + b"2" * 500 + b"\rxy"
@@ -595,6 +635,21 @@ def full_nonblocking_pipe():
             filled += os.write(write_end, b"." * 65536)
     except BlockingIOError:
         return read_end, write_end, filled
+
+
+def wait_until_signals_handled(process, timeout=30.0):
+    """Until no signal is pending for the program and it sleeps again: the handlers of those
+    sent have run."""
+    deadline = time.monotonic() + timeout
+    while True:
+        with open(f"/proc/{process.pid}/status") as status:
+            fields = dict(line.split(":", 1) for line in status)
+        if (fields["State"].split()[0] == "S" and int(fields["SigPnd"], 16) == 0
+                and int(fields["ShdPnd"], 16) == 0):
+            return
+        if time.monotonic() > deadline:
+            raise AssertionError("the program never took its signals")
+        time.sleep(0.01)
 
 
 def wait_until_asleep_or_ended(process, timeout=30.0):
