@@ -28,7 +28,12 @@ struct wipe_text {
 };
 constexpr wipe_text wipe;
 
-const char* wipe_for(int columns) {
+// The bytes that wipe a note `columns` wide, as far as the line still reaches.
+const char* wipe_for(int& columns) {
+  const std::size_t room = wipe_room();
+  if (static_cast<std::size_t>(columns) > room) {
+    columns = static_cast<int>(room);
+  }
   return wipe.bytes + longest_note - static_cast<std::size_t>(columns);
 }
 
@@ -76,18 +81,20 @@ void wipe_note() {
   // Still shown until the wipe is written: output held with Ctrl-S makes the write wait, and the
   // Ctrl-C or Ctrl-Z that ends the wait (it lets output go on) must find the note to wipe. A wipe
   // written twice over the same columns leaves them as once.
-  const int columns = shown_columns.load();
+  int columns = shown_columns.load();
   if (columns > 0) {
-    write_all(note_descriptor, wipe_for(columns), 2 * static_cast<std::size_t>(columns));
+    const char* const bytes = wipe_for(columns);
+    write_all(note_descriptor, bytes, 2 * static_cast<std::size_t>(columns));
     shown_columns.store(0);
   }
 }
 
 void wipe_note_on_signal() {
   notes_over.store(true);
-  const int columns = shown_columns.exchange(0);
+  int columns = shown_columns.exchange(0);
   if (columns > 0) {
-    write_note_at_once(wipe_for(columns), 2 * static_cast<std::size_t>(columns));
+    const char* const bytes = wipe_for(columns);
+    write_note_at_once(bytes, 2 * static_cast<std::size_t>(columns));
   }
 }
 

@@ -18,6 +18,9 @@ bool terminal_takes_now();
 void write_note_at_once(const char* bytes, std::size_t size);
 // After each note written.
 void on_note_shown();
+// How many columns a wipe may cover now without passing the line's right edge: the terminal may
+// have narrowed since the note was shown. Async-signal-safe.
+std::size_t wipe_room();
 
 }  // namespace console
 

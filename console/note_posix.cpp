@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include "note.h"
 #include "note_platform.h"
 
@@ -14,6 +16,8 @@ namespace console {
 namespace {
 
 bool allowed = false;
+// Where notes start on the line, as note_room() was last told: read by signal handlers.
+volatile std::sig_atomic_t note_column = 0;
 
 // Standard output and standard error are one terminal: what output has written is on the line
 // the cursor is on.
@@ -67,6 +71,21 @@ std::size_t note_room(std::size_t column) {
     return 0;
   }
   const std::size_t width = terminal_width();
+  if (width <= column + 1) {
+    return 0;
+  }
+  note_column = static_cast<std::sig_atomic_t>(column);
+  return width - column - 1;
+}
+
+// A terminal narrowed under a note has cut it at its new edge: blanks beyond that edge would wrap
+// to the next line, where the backspaces after them cannot come back from.
+std::size_t wipe_room() {
+  const std::size_t width = terminal_width();
+  if (width == 0) {
+    return longest_note;  // unknown now: the note was shown where it fitted
+  }
+  const std::size_t column = static_cast<std::size_t>(note_column);
   return width > column + 1 ? width - column - 1 : 0;
 }
 

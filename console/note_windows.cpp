@@ -35,6 +35,11 @@ std::size_t note_room(std::size_t) {
   return left > 0 ? static_cast<std::size_t>(left) : 0;
 }
 
+// The console moves its cursor back over a line's start on a backspace.
+std::size_t wipe_room() {
+  return longest_note;
+}
+
 bool terminal_takes_now() {
   return true;
 }

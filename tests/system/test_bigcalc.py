@@ -458,6 +458,22 @@ class ProgressOfALongProduct(unittest.TestCase):
                 self.assertEqual(t.settings(), t.settings_at_start)
                 t.close()
 
+    def test_a_terminal_narrowed_under_the_figure_is_wiped_within_its_new_edge(self):
+        """Blanks past the new right edge would wrap onto the next line, where the backspaces
+        after them do not come back from (xterm, the Linux console), and the product would start
+        a line too low. At 30 columns the line after `{A*B} ====> ` has 17 to wipe."""
+        self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS)
+        t.read_until(b"Enter Number A :")
+        keys = f"{'7' * 20_000}\r{'7' * 20_000}\r".encode()
+        typist = threading.Thread(target=t.type, args=(keys,))
+        typist.start()
+        t.read_until_match(rb"====> \d+% done, about \d+ s left")
+        typist.join()
+        fcntl.ioctl(t.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 30, 0, 0))
+        t.type(b"\x03")
+        self.assertEqual(t.wait(timeout=60), -signal.SIGINT)
+        self.assertNotRegex(t.seen, rb" {18}")
+
     def test_no_figure_where_it_cannot_be_shown_and_wiped_safely(self):
         keys = b"1" * 600 + b"\r" + b"2" * 500 + b"\rxy"
         product = str(int("1" * 600) * int("2" * 500)).encode()
