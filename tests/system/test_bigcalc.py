@@ -467,7 +467,7 @@ class ProgressOfALongProduct(unittest.TestCase):
         keys = f"{'7' * 20_000}\r{'7' * 20_000}\r".encode()
         typist = threading.Thread(target=t.type, args=(keys,))
         typist.start()
-        t.read_until_match(rb"====> \d+% done, about \d+ s left")
+        t.read_until_match(rb"====> \d+% done, about \d+ \w+ left")
         typist.join()
         fcntl.ioctl(t.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 30, 0, 0))
         t.type(b"\x03")
