@@ -422,7 +422,7 @@ class ProgressOfALongProduct(unittest.TestCase):
         t.read_until(b"Enter Number A :")
         t.type(f"{a}\r{b}\rxy".encode())
         self.assertEqual(t.wait(timeout=60), 0)
-        self.assertRegex(t.seen, rb"====> \d+% done, about \d+ s left\x08+")
+        self.assertRegex(t.seen, rb"====> \d+% done, about \d+ \w+ left\x08+")
         product = str(int(a) * int(b)).zfill(len(a) + len(b) - 1).encode()
         sum_ = str(int(a) + int(b)).zfill(len(a)).encode()
         without = on_terminal(transcript(product, sum_)).replace(
