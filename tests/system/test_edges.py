@@ -148,32 +148,24 @@ class JobControl(unittest.TestCase):
         shell.wait_for(lambda s: "status=0" in s)
         self.assertEqual(shell.settings(), at_prompt, "not given back at the end")
 
-    def test_stopped_by_sigstop_and_resumed(self):
-        shell, at_prompt = self.start_and_type_12()
-        # A stop the program cannot see coming; the shell sets the terminal up for itself.
-        os.kill(shell.child_pid(), signal.SIGSTOP)
-        shell.wait_for(lambda s: "Stopped" in s)
-        self.assertEqual(shell.settings(), at_prompt)
-        self.resume_and_multiply_by_45(shell, at_prompt)
-        shell.type("xy")
-        shell.wait_for(lambda s: s.rstrip().endswith("168$"))
-        self.assertEqual(shell.settings(), at_prompt)
-
     @unittest.skipUnless(shutil.which("dash"), "needs dash")
-    def test_stopped_by_sigttin_and_sigttou_and_resumed(self):
-        """The stops a background read or change of settings brings, sent by hand: each gives
-        the terminal back as Ctrl-Z does, which dash shows, and takes it again on `fg`."""
-        for shell_command in (BASH, DASH):
-            for sig in (signal.SIGTTIN, signal.SIGTTOU):
-                with self.subTest(shell=shell_command.split()[0], signal=sig.name):
-                    shell, at_prompt = self.start_and_type_12(shell_command)
-                    os.kill(shell.child_pid(), sig)
-                    shell.wait_for(lambda s: "Stopped" in s)
-                    self.assertEqual(shell.settings(), at_prompt, "not given back on the stop")
-                    self.resume_and_multiply_by_45(shell, at_prompt)
-                    shell.type("xy")
-                    shell.wait_for(lambda s: s.rstrip().endswith("168$"))
-                    self.assertEqual(shell.settings(), at_prompt)
+    def test_stopped_by_a_signal_and_resumed(self):
+        """SIGSTOP, a stop the program cannot see coming, where the shell sets the terminal up
+        for itself; and the stops a background read or change of settings brings, sent by hand:
+        each gives the terminal back as Ctrl-Z does, which dash shows, and takes it again on
+        `fg`."""
+        rows = [(BASH, signal.SIGSTOP)] + [(shell_command, sig) for shell_command in (BASH, DASH)
+                                           for sig in (signal.SIGTTIN, signal.SIGTTOU)]
+        for shell_command, sig in rows:
+            with self.subTest(shell=shell_command.split()[0], signal=sig.name):
+                shell, at_prompt = self.start_and_type_12(shell_command)
+                os.kill(shell.child_pid(), sig)
+                shell.wait_for(lambda s: "Stopped" in s)
+                self.assertEqual(shell.settings(), at_prompt, "not given back on the stop")
+                self.resume_and_multiply_by_45(shell, at_prompt)
+                shell.type("xy")
+                shell.wait_for(lambda s: s.rstrip().endswith("168$"))
+                self.assertEqual(shell.settings(), at_prompt)
 
     @unittest.skipUnless(shutil.which("dash"), "needs dash")
     def test_an_orphaned_background_group_cannot_read_and_says_so(self):
