@@ -17,7 +17,7 @@ import sys
 import tempfile
 import unittest
 
-from x_display import VirtualDisplay, read_or_empty, wait_until
+from x_display import KeyScript, VirtualDisplay, read_or_empty, wait_until
 
 sys.set_int_max_str_digits(0)
 BIGCALC = os.environ.get("BIGCALC", "build/bigcalc")
@@ -32,42 +32,17 @@ MODES = {"normal": r"\033[?1l\033>", "application": r"\033[?1h\033="}
 
 SPECIAL = (["Up", "Down", "Left", "Right", "Home", "End", "Insert", "Delete", "Prior", "Next"] +
            [f"F{n}" for n in range(1, 13)])
-MODIFIERS = ["", "shift+", "ctrl+", "alt+"]
-# The keypad's keys by their names with Num Lock off, and what each types with it on.
-KEYPAD = [("KP_Insert", "0"), ("KP_End", "1"), ("KP_Down", "2"), ("KP_Next", "3"),
-          ("KP_Left", "4"), ("KP_Begin", "5"), ("KP_Right", "6"), ("KP_Home", "7"),
-          ("KP_Up", "8"), ("KP_Prior", "9"), ("KP_Delete", ""), ("KP_Add", ""),
-          ("KP_Subtract", ""), ("KP_Multiply", ""), ("KP_Divide", "")]
-
+# The keypad's keys with Num Lock off that type nothing, beyond those every test sends.
+KEYPAD = KeyScript.KEYPAD + [("KP_Subtract", ""), ("KP_Multiply", ""), ("KP_Divide", "")]
 
 def keys_and_digits():
     """The key presses to send for A, and the digits they must enter."""
-    keys, entered = [], ""
-    filler = iter("123456789" * 100)
-
-    def then_a_digit():
-        nonlocal entered
-        digit = next(filler)
-        keys.append(digit)
-        entered += digit
-
-    for modifier in MODIFIERS:
-        for key in SPECIAL:
-            keys.append(modifier + key)
-            then_a_digit()
-    for key in ["alt+5", "alt+0"]:
-        keys.append(key)
-        then_a_digit()
-    for key, _ in KEYPAD:
-        keys.append(key)
-        then_a_digit()
-    keys.append("Num_Lock")
-    for key, typed in KEYPAD:
-        keys.append(key)
-        entered += typed
-        then_a_digit()
-    keys.append("Num_Lock")  # off again: the lock belongs to the whole display
-    return keys, entered
+    script = KeyScript()
+    script.special_keys(SPECIAL)
+    script.press("alt+5")
+    script.press("alt+0")
+    script.keypad(KEYPAD)
+    return script.keys, script.entered
 
 
 @unittest.skipUnless(all(shutil.which(p) for p in ["Xvfb", "xdotool", "xterm", "urxvt"]),

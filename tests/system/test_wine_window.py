@@ -21,18 +21,12 @@ import subprocess
 import tempfile
 import unittest
 
-from x_display import VirtualDisplay, read_or_empty, wait_until
+from x_display import KeyScript, VirtualDisplay, read_or_empty, wait_until
 
 BIGCALC_EXE = os.environ.get("BIGCALC_EXE", "build-windows/bigcalc.exe")
 WINE64 = os.environ.get("WINE64", "/usr/lib/wine/wine64")
 
 SPECIAL = ["Home", "End", "Up", "Down", "Left", "Right", "Insert", "Delete", "Prior", "Next"]
-MODIFIERS = ["", "shift+", "ctrl+", "alt+"]
-# The keypad's keys by their names with Num Lock off, and what each types with it on.
-KEYPAD = [("KP_Insert", "0"), ("KP_End", "1"), ("KP_Down", "2"), ("KP_Next", "3"),
-          ("KP_Left", "4"), ("KP_Begin", "5"), ("KP_Right", "6"), ("KP_Home", "7"),
-          ("KP_Up", "8"), ("KP_Prior", "9"), ("KP_Delete", ""), ("KP_Add", "")]
-
 
 def windows_path(path):
     """The path as wine's Z: drive shows the Unix root."""
@@ -41,34 +35,12 @@ def windows_path(path):
 
 def keys_and_digits():
     """The key presses to send for A, and the digits they must enter."""
-    keys, entered = [], ""
-    filler = iter("123456789" * 20)
-
-    def then_a_digit():
-        nonlocal entered
-        digit = next(filler)
-        keys.append(digit)
-        entered += digit
-
-    for modifier in MODIFIERS:
-        for key in SPECIAL:
-            keys.append(modifier + key)
-            then_a_digit()
-    keys.append("Escape")
-    then_a_digit()
-    keys.append("alt+5")  # on Windows Alt with a digit is that digit
-    entered += "5"
-    then_a_digit()
-    for key, _ in KEYPAD:
-        keys.append(key)
-        then_a_digit()
-    keys.append("Num_Lock")
-    for key, typed in KEYPAD:
-        keys.append(key)
-        entered += typed
-        then_a_digit()
-    keys.append("Num_Lock")  # off again: the lock belongs to the whole display
-    return keys, entered
+    script = KeyScript()
+    script.special_keys(SPECIAL)
+    script.press("Escape")
+    script.press("alt+5", "5")  # on Windows Alt with a digit is that digit
+    script.keypad(KeyScript.KEYPAD)
+    return script.keys, script.entered
 
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
