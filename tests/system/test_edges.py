@@ -183,9 +183,11 @@ class JobControl(unittest.TestCase):
                 at_prompt = shell.settings()
                 shell.type(f"(exec sh -c 'sh -c \"$0\" $$ </dev/tty &' "
                            f"{shlex.quote(after_the_subshell)})", "Enter")
-                screen = shell.wait_for(lambda s: "\nstatus=" in s)
+                # The command line may wrap anywhere, and the shell's next prompt lands among the
+                # program's lines, since the program only starts once the shell's job has ended.
+                screen = shell.wait_for(lambda s: re.search(r"^status=\d", s, re.M))
                 self.assertIn("Enter Number A :bigcalc: cannot read standard input: "
-                              "Input/output error\nstatus=1\n", screen)
+                              "Input/output error\nstatus=1\n", screen.replace("$ ", ""))
                 self.assertEqual(shell.settings(), at_prompt)
     def test_suspend_and_resume_while_the_progress_of_a_product_shows(self):
         """The stop wipes the figure; once resumed the cursor may be anywhere, so it does not
