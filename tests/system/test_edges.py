@@ -267,7 +267,7 @@ class JobControl(unittest.TestCase):
             drained = []
             drain = threading.Thread(target=lambda: drained.append(read_to_end(read_end)))
             drain.start()
-            screen = shell.wait_for(lambda s: "\nstatus=" in s)
+            screen = shell.wait_for(lambda s: re.search(r"^status=\d", s, re.M))
             drain.join()
         self.assertIn("bigcalc: cannot read standard input: Input/output error\nstatus=1\n",
                       screen)
