@@ -25,7 +25,10 @@ if pid == 0:
     os.setpgid(0, 0)
     signal.signal(signal.SIGTTOU, signal.SIG_DFL)
     os.execv(sys.argv[1], [sys.argv[1]])
-os.setpgid(pid, pid)
+try:
+    os.setpgid(pid, pid)  # as the child does, so that neither runs on before it holds
+except PermissionError:
+    pass  # the child has already done it and run the program
 
 _, status = os.waitpid(pid, os.WUNTRACED)
 if not os.WIFSTOPPED(status):
