@@ -411,8 +411,11 @@ class descriptor_source final : public byte_source {
   // In the background (moved there with `bg`, or left there by a shell that has gone) the wait
   // would last until the user typed to someone else: first stop until `fg`, as a read from the
   // background would, or, where no stop can come (an orphaned group), go on to the read, which
-  // fails.
+  // fails. The terminal can also be taken from us during the wait with no signal to say so (the
+  // script that started us ends and its shell takes the terminal back), so an endless wait on
+  // our controlling terminal looks again every so often.
   bool wait_readable(int timeout_ms) {
+    constexpr int foreground_look_ms = 250;
     struct pollfd p {
       fd_, POLLIN, 0
     };
@@ -424,7 +427,11 @@ class descriptor_source final : public byte_source {
         if (!in_foreground() && !wait_for_foreground()) {
           return true;
         }
-        ready = poll(&p, 1, timeout_ms);
+        const bool endless = timeout_ms < 0 && controlling != 0;
+        ready = poll(&p, 1, endless ? foreground_look_ms : timeout_ms);
+        if (ready == 0 && endless) {
+          continue;
+        }
       }
       if (ready >= 0 || errno != EINTR) {
         return ready != 0;

@@ -174,7 +174,9 @@ class JobControl(unittest.TestCase):
         `(bigcalc &)` gets /dev/null for its input.) The program starts once the subshell has
         gone (its pid is $1): sooner, it would stop, and the orphaning would end it by
         SIGHUP."""
-        after_the_subshell = (f"while kill -0 $1 2>/dev/null; do sleep 0.01; done; "
+        # Gone, and the terminal handed back to the shell, which reaps the subshell first.
+        after_the_subshell = ("while kill -0 $1 2>/dev/null || { read -r _ _ _ _ group _ _ owner _ "
+                              "</proc/$$/stat; [ \"$group\" = \"$owner\" ]; }; do sleep 0.01; done; "
                               f"{shlex.quote(os.path.abspath(BIGCALC))}; echo status=$?")
         for shell_command in (BASH, DASH):
             with self.subTest(shell=shell_command.split()[0]):
@@ -189,6 +191,7 @@ class JobControl(unittest.TestCase):
                 self.assertIn("Enter Number A :bigcalc: cannot read standard input: "
                               "Input/output error\nstatus=1\n", screen.replace("$ ", ""))
                 self.assertEqual(shell.settings(), at_prompt)
+
     def test_suspend_and_resume_while_the_progress_of_a_product_shows(self):
         """The stop wipes the figure; once resumed the cursor may be anywhere, so it does not
         come back, and the product lands where the shell left the cursor, as without it."""
@@ -272,6 +275,27 @@ class JobControl(unittest.TestCase):
         self.assertIn("bigcalc: cannot read standard input: Input/output error\nstatus=1\n",
                       screen)
         self.assertIn(b"Enter Number A :", drained[0])
+        self.assertEqual(shell.settings(), at_prompt)
+
+    def test_orphaned_while_it_waits_for_a_key_it_says_so_within_a_second(self):
+        """As above, but the program is already waiting for A when the script ends and its shell
+        takes the terminal back: no signal says so, and no key will ever come to it."""
+        with tempfile.TemporaryDirectory() as scratch:
+            go = os.path.join(scratch, "go")
+            os.mkfifo(go)
+            program = f"{shlex.quote(os.path.abspath(BIGCALC))} </dev/tty; echo status=$?"
+            shell = Shell()
+            self.addCleanup(shell.close)
+            at_prompt = shell.settings()
+            shell.type(f"sh -c '({program}) & read x <{go}'; echo script-ended", "Enter")
+            shell.wait_for(lambda s: "Enter Number A :" in s)
+            shell.wait_for(lambda s: s != at_prompt, what="settings")
+            with open(go, "w") as fifo:
+                fifo.write("\n")
+            screen = shell.wait_for(lambda s: re.search(r"^status=\d", s, re.M))
+        self.assertIn("script-ended", screen)
+        self.assertIn("bigcalc: cannot read standard input: Input/output error\nstatus=1\n",
+                      screen.replace("$ ", ""))
         self.assertEqual(shell.settings(), at_prompt)
 
     def test_keys_typed_beyond_the_last_pause_are_left_for_the_shell(self):

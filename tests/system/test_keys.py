@@ -8,7 +8,8 @@ pause until a key that is one comes.
 
 A gap past the wait is not a fixed sleep: the test waits until the program has read every byte
 written so far and waits for the next key with no time limit (blocked in poll() with no timeout,
-as /proc/PID/syscall shows). Run with the program's path in BIGCALC.
+or with the quarter of a second of a wait that looks whether the terminal is still its own, as
+/proc/PID/syscall shows). Run with the program's path in BIGCALC.
 """
 
 import concurrent.futures
@@ -122,11 +123,13 @@ def rchar(pid):
 
 
 def waits_for_a_key(pid):
-    """Blocked in poll() or ppoll() with no timeout (x86-64 system call numbers)."""
+    """Blocked in poll() with no time limit, or with the quarter of a second after which a wait
+    for a key on the controlling terminal looks whether the terminal is still its own; not the
+    tenth of a second after an Esc (x86-64 system call numbers; ppoll() with no time limit)."""
     with open(f"/proc/{pid}/syscall") as f:
         fields = f.read().split()
     if fields[0] == "7":
-        return int(fields[3], 16) & 0xFFFFFFFF == 0xFFFFFFFF
+        return int(fields[3], 16) & 0xFFFFFFFF in (0xFFFFFFFF, 250)
     return fields[0] == "271" and int(fields[3], 16) == 0
 
 
