@@ -24,7 +24,7 @@ from test_bigcalc import Terminal
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STREAMS = 40
-SEED = 17
+SEED = int(os.environ.get("BIGCALC_KEY_SEED", "17"))  # the first stream's; each failure names its own
 
 
 def terminfo_keys():
