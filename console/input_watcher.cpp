@@ -19,6 +19,11 @@ namespace {
 // A terminal's input queue holds about this much: one read rarely gets more.
 constexpr std::size_t read_size = 4096;
 
+// The watcher's stack: its one read buffer and a few calls, with room to spare for a signal
+// handler that a fault of its own would run there. The system's default (the stack limit,
+// often 8 MiB) would be refused by an address-space limit that the program itself fits in.
+constexpr std::size_t stack_size = 64 * 1024 + read_size;
+
 // `fd` moved above the standard three, closed on exec. Made while one of those is closed, it
 // would otherwise take its place, and output meant for a closed standard output would land in
 // the pipe as if written.
@@ -98,7 +103,7 @@ bool input_watcher::start(int fd, signal_keys keys) {
     pthread_sigmask(SIG_SETMASK, &all, &previous);
     try {
       held_.reserve(read_size);
-      started = pthread_create(&thread_, nullptr, watch_input, this) == 0;
+      started = create_thread();
     } catch (const std::bad_alloc&) {
       started = false;
     }
@@ -134,6 +139,19 @@ void input_watcher::stop() {
   wake_read_ = wake_write_ = -1;
   held_.clear();
   taken_ = 0;
+}
+
+bool input_watcher::create_thread() {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) {
+    return false;
+  }
+  const long least = sysconf(_SC_THREAD_STACK_MIN);
+  const std::size_t size = std::max(stack_size, least > 0 ? static_cast<std::size_t>(least) : 0);
+  const bool created = pthread_attr_setstacksize(&attributes, size) == 0 &&
+                       pthread_create(&thread_, &attributes, watch_input, this) == 0;
+  pthread_attr_destroy(&attributes);
+  return created;
 }
 
 std::size_t input_watcher::take(unsigned char* to, std::size_t room) {

@@ -51,6 +51,7 @@ class input_watcher {
  private:
   friend void* watch_input(void* watcher);
   void watch();
+  bool create_thread();  // on a stack sized to watch(), not the system's default
   bool room_for_a_read();
 
   int fd_ = -1;

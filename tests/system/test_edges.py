@@ -6,6 +6,7 @@ is set when the program was built with the sanitizers, which rules out address-s
 makes the largest runs slow.
 """
 
+import itertools
 import os
 import random
 import re
@@ -363,8 +364,8 @@ class UnderAShellThatLeavesTheTerminalAlone(unittest.TestCase):
 class SignalsDuringAProduct(unittest.TestCase):
     """Two numbers long enough that the product takes seconds; the signal comes meanwhile."""
 
-    def start_long_product(self, digits=8000, controlling=True):
-        term = Terminal(controlling=controlling)
+    def start_long_product(self, digits=8000, controlling=True, address_space=None):
+        term = Terminal(controlling=controlling, address_space=address_space)
         self.addCleanup(term.close)
         term.read_until(b"Enter Number A :")
         term.type(random_digits(digits, 1).encode() + b"\r")
@@ -391,9 +392,13 @@ class SignalsDuringAProduct(unittest.TestCase):
     def test_signal_keys_on_a_terminal_that_is_not_the_controlling_one(self):
         """As under `setsid -w`: the terminal's own signals cannot reach the program, which reads
         Ctrl-C and Ctrl-\\ itself, and must not wait for the product to see them."""
-        for key, expected in [(b"\x03", signal.SIGINT), (b"\x1c", signal.SIGQUIT)]:
-            with self.subTest(expected.name):
-                term = self.start_long_product(12000, controlling=False)
+        # A tight address space as well: whatever the program needs to see the keys must fit
+        # where the rest of it does.
+        limits = [None] if SANITIZED else [None, 10 << 20]
+        for (key, expected), limit in itertools.product(
+                [(b"\x03", signal.SIGINT), (b"\x1c", signal.SIGQUIT)], limits):
+            with self.subTest(expected.name, address_space=limit):
+                term = self.start_long_product(12000, controlling=False, address_space=limit)
                 term.type(key)
                 self.assertEqual(term.wait(timeout=30), -expected)
                 self.assertTrue(term.seen.endswith(b"====> "), "the product was finished")
