@@ -18,20 +18,20 @@ constexpr std::uint64_t steps_between_looks = std::uint64_t{1} << 16;
 constexpr std::chrono::milliseconds between_figures{100};
 constexpr std::chrono::milliseconds usual_delay{1000};
 
-std::chrono::milliseconds delay_before_showing() {
-  const char* const text = std::getenv("BIGCALC_PROGRESS_DELAY_MS");
-  if (text == nullptr || *text < '0' || *text > '9') {
-    return usual_delay;
+// When the figure may first show: never, for a delay the clock cannot reach from now.
+steady::time_point first_figure_at(steady::time_point start) {
+  const std::chrono::milliseconds delay = progress_delay(std::getenv("BIGCALC_PROGRESS_DELAY_MS"));
+  if (delay >
+      std::chrono::duration_cast<std::chrono::milliseconds>(steady::time_point::max() - start)) {
+    return steady::time_point::max();
   }
-  char* end = nullptr;
-  const unsigned long ms = std::strtoul(text, &end, 10);
-  return *end == '\0' ? std::chrono::milliseconds(ms) : usual_delay;
+  return start + delay;
 }
 
 class product_progress {
  public:
   explicit product_progress(std::size_t column)
-      : column_(column), start_(steady::now()), next_figure_(start_ + delay_before_showing()) {}
+      : column_(column), start_(steady::now()), next_figure_(first_figure_at(start_)) {}
   ~product_progress() { console::wipe_note(); }
   product_progress(const product_progress&) = delete;
   product_progress& operator=(const product_progress&) = delete;
@@ -81,6 +81,25 @@ class product_progress {
 nodeptr* product_with_progress(const nodeptr* a, const nodeptr* b, std::size_t column) {
   product_progress progress(column);
   return multiplication_nodeptr(a, b, &progress.observer);
+}
+
+std::chrono::milliseconds progress_delay(const char* text) {
+  if (text == nullptr || *text == '\0') {
+    return usual_delay;
+  }
+  // Counted by hand rather than by strtoul, which takes signs and leading blanks, and wraps
+  // round past its range.
+  using count = std::chrono::milliseconds::rep;
+  constexpr count most = std::chrono::milliseconds::max().count();
+  count ms = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') {
+      return usual_delay;
+    }
+    const int digit = *c - '0';
+    ms = ms > (most - digit) / 10 ? most : ms * 10 + digit;
+  }
+  return ms == most ? progress_never : std::chrono::milliseconds(ms);
 }
 
 std::size_t progress_figure(char* text, std::uint64_t done, std::uint64_t whole,

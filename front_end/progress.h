@@ -2,6 +2,7 @@
 #ifndef BIGCALC_PROGRESS_H
 #define BIGCALC_PROGRESS_H
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +15,13 @@
 // this returns or throws, so that the screen goes on as if it had never been there. The
 // environment variable BIGCALC_PROGRESS_DELAY_MS sets another wait before it shows, for tests.
 nodeptr* product_with_progress(const nodeptr* a, const nodeptr* b, std::size_t column);
+
+// The wait before the figure shows, from the text of BIGCALC_PROGRESS_DELAY_MS (null when it is
+// unset): a number of milliseconds in plain decimal digits and nothing else. Anything else
+// (empty, signed, spaced, garbage) keeps the usual second; a number too long for the clock to
+// count means never, which is progress_never.
+std::chrono::milliseconds progress_delay(const char* text);
+inline constexpr std::chrono::milliseconds progress_never = std::chrono::milliseconds::max();
 
 // The figure for `done` steps out of `whole`, `elapsed_seconds` after the start, written to
 // `text` (which holds at least widest_progress_figure + 1 characters); returns its length. The

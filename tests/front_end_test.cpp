@@ -193,4 +193,34 @@ TEST(ProgressFigure, SaysHowMuchIsDoneAndAboutHowLongIsLeft) {
   }
 }
 
+TEST(ProgressDelay, ReadsPlainDigitsAndKeepsTheUsualSecondOtherwise) {
+  using std::chrono::milliseconds;
+  const struct {
+    const char* text;
+    milliseconds delay;
+  } cases[] = {
+      {nullptr, milliseconds(1000)},
+      {"", milliseconds(1000)},
+      {"0", milliseconds(0)},
+      {"250", milliseconds(250)},
+      {"007", milliseconds(7)},
+      {"-5", milliseconds(1000)},
+      {"+5", milliseconds(1000)},
+      {" 5", milliseconds(1000)},
+      {"5 ", milliseconds(1000)},
+      {"5ms", milliseconds(1000)},
+      {"0x10", milliseconds(1000)},
+      {"1e3", milliseconds(1000)},
+      {"9223372036854775806", milliseconds(9223372036854775806)},
+      {"9223372036854775807", progress_never},
+      {"18446744073709551615", progress_never},
+      {"18446744073709551616", progress_never},
+      {"99999999999999999999999999999999999999", progress_never},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(progress_delay(c.text).count(), c.delay.count())
+        << (c.text != nullptr ? c.text : "(unset)");
+  }
+}
+
 }  // namespace
