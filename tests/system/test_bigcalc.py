@@ -27,6 +27,31 @@ END_A = "bigcalc: input ended before number A was complete\n"
 END_B = "bigcalc: input ended before number B was complete\n"
 
 
+# How long a wait may last before a test gives up. Only a failing test ever waits that long: the
+# machine may be busy with other work, and the sanitizer build runs many times slower.
+PATIENCE = 120.0
+
+_seconds_per_step = []
+
+
+def digits_for_a_product_of(seconds):
+    """How many digits A and B each need for a product that takes about `seconds` in this build on
+    this machine as it is now. A test whose product must outlast some keys or a signal sizes it
+    by the pace measured here, not by an idle machine's: the sanitizers make the product many
+    times slower, and so does other work."""
+    if not _seconds_per_step:
+        def whole_run(digits):
+            start = time.monotonic()
+            subprocess.run([BIGCALC], input=f"{'7' * digits}\r{'7' * digits}\rxy".encode(),
+                           capture_output=True, check=True, start_new_session=True,
+                           timeout=PATIENCE * 5)
+            return time.monotonic() - start
+        probe = 2000
+        # A product of d digits by d costs about 2 d² steps; the start-up is measured apart.
+        _seconds_per_step.append(max(whole_run(probe) - whole_run(1), 1e-6) / (2 * probe ** 2))
+    return max(1000, min(30_000, int((seconds / _seconds_per_step[0] / 2) ** 0.5)))
+
+
 def transcript(product, sum_):
     return (BANNER + b"\n\n\nEnter Number B : \n\n*******************\n\n{A*B} ====> "
             + product + b"a+b = " + sum_)
@@ -79,7 +104,7 @@ class Terminal:
     def type(self, keys):
         os.write(self.master, keys)
 
-    def read_until(self, expected, timeout=10.0):
+    def read_until(self, expected, timeout=PATIENCE):
         """Reads until the screen's text ends with `expected`; returns all of it so far."""
         deadline = time.monotonic() + timeout
         while not self.seen.endswith(expected):
@@ -89,7 +114,7 @@ class Terminal:
             self.read_some(left)
         return self.seen
 
-    def wait_for_key_mode(self, timeout=10.0):
+    def wait_for_key_mode(self, timeout=PATIENCE):
         """Waits until the program has switched the terminal to its key mode: keys typed from
         then on are the program's to echo, whatever it writes."""
         deadline = time.monotonic() + timeout
@@ -98,7 +123,7 @@ class Terminal:
                 raise AssertionError("the terminal never left its line mode")
             time.sleep(0.01)
 
-    def read_until_match(self, pattern, timeout=30.0):
+    def read_until_match(self, pattern, timeout=PATIENCE):
         """Reads until the screen's text so far holds a match for the regular expression."""
         deadline = time.monotonic() + timeout
         while not re.search(pattern, self.seen):
@@ -122,7 +147,7 @@ class Terminal:
         terminal fills up."""
         typist = threading.Thread(target=self.type, args=(keys,))
         typist.start()
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + PATIENCE
         while not self.seen.endswith(until) and time.monotonic() < deadline:
             ready, _, _ = select.select([self.master], [], [], 1.0)
             if ready:
@@ -142,7 +167,7 @@ class Terminal:
             self.read_some(deadline - time.monotonic())
         return len(self.seen) == before
 
-    def wait(self, timeout=10.0):
+    def wait(self, timeout=PATIENCE):
         status = self.process.wait(timeout)
         while self.read_some(0.05):
             pass
@@ -297,7 +322,7 @@ class OnATerminalAtTheEdges(unittest.TestCase):
         b = "9" * 200_000
         t.type_and_read_slowly(f"7\r{b}\r".encode(), b"====> " + str(7 * int(b)).encode())
         t.type(b"x")
-        t.read_until(b"a+b = " + str(7 + int(b)).encode(), timeout=30)
+        t.read_until(b"a+b = " + str(7 + int(b)).encode(), timeout=PATIENCE)
         t.type(b"y")
         self.assertEqual(t.wait(), 0)
 
@@ -353,7 +378,7 @@ class OnATerminalAtTheEdges(unittest.TestCase):
         limit = 3 << 20
         while limit < 64 << 20:
             self.term = t = Terminal(typed_ahead=b"1\r1\rxy", address_space=limit)
-            status = t.wait(timeout=20)
+            status = t.wait(timeout=PATIENCE)
             with self.subTest(limit=limit):
                 self.assertEqual(t.settings(), t.settings_at_start)
                 if status == 1:
@@ -421,7 +446,7 @@ class ProgressOfALongProduct(unittest.TestCase):
         self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS)
         t.read_until(b"Enter Number A :")
         t.type(f"{a}\r{b}\rxy".encode())
-        self.assertEqual(t.wait(timeout=60), 0)
+        self.assertEqual(t.wait(timeout=PATIENCE), 0)
         self.assertRegex(t.seen, rb"====> \d+% done, about \d+ \w+ left\x08+")
         product = str(int(a) * int(b)).zfill(len(a) + len(b) - 1).encode()
         sum_ = str(int(a) + int(b)).zfill(len(a)).encode()
@@ -449,9 +474,9 @@ class ProgressOfALongProduct(unittest.TestCase):
                 typist.join()
                 if held:
                     t.type(b"\x13")
-                    wait_until_asleep_or_ended(t.process, timeout=120)
+                    wait_until_asleep_or_ended(t.process, timeout=PATIENCE)
                 t.type(b"\x03")
-                self.assertEqual(t.wait(timeout=60), -signal.SIGINT)
+                self.assertEqual(t.wait(timeout=PATIENCE), -signal.SIGINT)
                 lines, cursor = screen(t.seen, self.COLUMNS)
                 self.assertEqual(lines[-1], "{A*B} ====>")
                 self.assertEqual(cursor, (len(lines) - 1, len("{A*B} ====> ")))
@@ -471,7 +496,7 @@ class ProgressOfALongProduct(unittest.TestCase):
         typist.join()
         fcntl.ioctl(t.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 30, 0, 0))
         t.type(b"\x03")
-        self.assertEqual(t.wait(timeout=60), -signal.SIGINT)
+        self.assertEqual(t.wait(timeout=PATIENCE), -signal.SIGINT)
         self.assertNotRegex(t.seen, rb" {18}")
 
     def test_no_figure_where_it_cannot_be_shown_and_wiped_safely(self):
@@ -490,7 +515,7 @@ class ProgressOfALongProduct(unittest.TestCase):
                                          **({redirected: file} if redirected else {}))
                 t.wait_for_key_mode()
                 t.type(keys)
-                self.assertEqual(t.wait(timeout=60), 0)
+                self.assertEqual(t.wait(timeout=PATIENCE), 0)
                 self.assertEqual(t.seen, screen_shows)
                 if file_holds is not None:
                     file.seek(0)
@@ -498,7 +523,7 @@ class ProgressOfALongProduct(unittest.TestCase):
                 t.close()
 
 
-def run_piped(keys, stdout=subprocess.PIPE, timeout=60):
+def run_piped(keys, stdout=subprocess.PIPE, timeout=PATIENCE):
     """Runs the program with no terminal at all: keys from a pipe, output to `stdout`."""
     return subprocess.run([BIGCALC], input=keys, stdout=stdout, stderr=subprocess.PIPE,
                           start_new_session=True, timeout=timeout)
@@ -555,7 +580,7 @@ class ThroughPipes(unittest.TestCase):
         process.stdout.close()
         err = process.stderr.read()
         process.stderr.close()
-        self.assertEqual(process.wait(timeout=30), 0, err)
+        self.assertEqual(process.wait(timeout=PATIENCE), 0, err)
         self.assertEqual(out, transcript(str(7 * int(b)).encode(), str(7 + int(b)).encode()))
 
     def test_output_that_fails_partway_is_reported_with_its_reason(self):
@@ -579,12 +604,12 @@ class ThroughPipes(unittest.TestCase):
         process.stdout.close()
         err = process.stderr.read()
         process.stderr.close()
-        self.assertEqual(process.wait(timeout=30), 1)
+        self.assertEqual(process.wait(timeout=PATIENCE), 1)
         self.assertEqual(err, b"bigcalc: cannot write standard output: Broken pipe\n")
 
         with tempfile.TemporaryFile() as out:
             run = subprocess.run([BIGCALC], input=keys, stdout=out, stderr=subprocess.PIPE,
-                                 start_new_session=True, timeout=30,
+                                 start_new_session=True, timeout=PATIENCE,
                                  preexec_fn=ignoring(signal.SIGXFSZ, 8192))
         self.assertEqual(run.returncode, 1)
         self.assertEqual(run.stderr, b"bigcalc: cannot write standard output: File too large\n")
@@ -593,7 +618,7 @@ class ThroughPipes(unittest.TestCase):
         directory = os.open("/", os.O_RDONLY)
         try:
             run = subprocess.run([BIGCALC], stdin=directory, capture_output=True,
-                                 start_new_session=True, timeout=30)
+                                 start_new_session=True, timeout=PATIENCE)
         finally:
             os.close(directory)
         self.assertEqual(run.stdout, BANNER)
@@ -613,7 +638,7 @@ class ThroughPipes(unittest.TestCase):
         process = subprocess.Popen([BIGCALC], stdin=subprocess.PIPE, stderr=slave,
                                    start_new_session=True,
                                    preexec_fn=own_terminal_and_close_output)
-        process.communicate(b"12\r34\rxy", timeout=30)
+        process.communicate(b"12\r34\rxy", timeout=PATIENCE)
         screen = b""
         while select.select([master], [], [], 0.2)[0]:
             screen += os.read(master, 65536)
@@ -627,7 +652,7 @@ class ThroughPipes(unittest.TestCase):
         process = subprocess.Popen([BIGCALC], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, start_new_session=True)
         process.stdout.close()
-        _, err = process.communicate(b"12\r34\rxy", timeout=30)
+        _, err = process.communicate(b"12\r34\rxy", timeout=PATIENCE)
         self.assertIn(process.returncode, (-signal.SIGPIPE, 1), err)
 
     def test_large_operands_are_exact(self):
@@ -653,7 +678,7 @@ def full_nonblocking_pipe():
         return read_end, write_end, filled
 
 
-def wait_until_signals_handled(process, timeout=30.0):
+def wait_until_signals_handled(process, timeout=PATIENCE):
     """Until no signal is pending for the program and it sleeps again: the handlers of those
     sent have run."""
     deadline = time.monotonic() + timeout
@@ -668,7 +693,7 @@ def wait_until_signals_handled(process, timeout=30.0):
         time.sleep(0.01)
 
 
-def wait_until_asleep_or_ended(process, timeout=30.0):
+def wait_until_asleep_or_ended(process, timeout=PATIENCE):
     """Until the program sleeps (on a full pipe, where nothing else can make it wait) or has
     ended: whatever it writes first has met the pipe full by then."""
     deadline = time.monotonic() + timeout
@@ -700,7 +725,7 @@ class CommandLine(unittest.TestCase):
             with self.subTest(args=args):
                 # Keys that a dialogue would take: none may be read.
                 run = subprocess.run([BIGCALC, *args], input=b"12\r34\rxy", capture_output=True,
-                                     start_new_session=True, timeout=30)
+                                     start_new_session=True, timeout=PATIENCE)
                 self.assertRegex(run.stdout, out)
                 self.assertNotIn(b"Welcome", run.stdout)
                 self.assertEqual(run.stderr.decode(), err)
@@ -732,7 +757,7 @@ class CommandLine(unittest.TestCase):
                     os.close(write_end)
                     wait_until_asleep_or_ended(process)
                     text = reader.read()
-                _, err = process.communicate(timeout=30)
+                _, err = process.communicate(timeout=PATIENCE)
                 self.assertIn(err, (None, b""))
                 self.assertEqual(process.returncode, status)
                 self.assertEqual(text[:filled], b"." * filled)
@@ -741,7 +766,7 @@ class CommandLine(unittest.TestCase):
     def test_help_that_cannot_be_written_is_an_error(self):
         with open("/dev/full", "wb") as full:
             run = subprocess.run([BIGCALC, "--help"], stdout=full, stderr=subprocess.PIPE,
-                                 timeout=30)
+                                 timeout=PATIENCE)
         self.assertEqual(run.returncode, 1)
         self.assertEqual(run.stderr,
                          b"bigcalc: cannot write standard output: No space left on device\n")

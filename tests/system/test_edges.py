@@ -20,7 +20,8 @@ import threading
 import time
 import unittest
 
-from test_bigcalc import BIGCALC, Terminal, full_nonblocking_pipe, wait_until_asleep_or_ended
+from test_bigcalc import (BIGCALC, PATIENCE, Terminal, digits_for_a_product_of,
+                          full_nonblocking_pipe, wait_until_asleep_or_ended)
 
 GMP_CALC = os.environ.get("GMP_CALC", "build/tests/gmp_calc")
 SUM_PIPE = os.environ.get("SUM_PIPE", "build/tests/sum_pipe")
@@ -81,7 +82,7 @@ class Shell:
         return subprocess.run(["stty", "-g", "-F", self.tty], check=True, capture_output=True,
                               text=True).stdout.strip()
 
-    def wait_for(self, condition, timeout=20.0, what="screen"):
+    def wait_for(self, condition, timeout=PATIENCE, what="screen"):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             value = self.screen() if what == "screen" else self.settings()
@@ -201,12 +202,14 @@ class JobControl(unittest.TestCase):
         at_prompt = shell.settings()
         shell.type(f"BIGCALC_PROGRESS_DELAY_MS=0 {os.path.abspath(BIGCALC)}", "Enter")
         shell.wait_for(lambda s: "Enter Number A :" in s)
+        # Long enough to be stopped in the middle, however slow this build and machine are.
+        digits = digits_for_a_product_of(10)
         with tempfile.NamedTemporaryFile() as keys:
-            keys.write(f"{random_digits(12000, 8)}\r{random_digits(12000, 9)}\r".encode())
+            keys.write(f"{random_digits(digits, 8)}\r{random_digits(digits, 9)}\r".encode())
             keys.flush()
             shell.tmux("load-buffer", keys.name)
             shell.tmux("paste-buffer", "-t", "0")
-        shell.wait_for(lambda s: re.search(r"====> \d+% done, about \d+ \w+ left", s), timeout=60)
+        shell.wait_for(lambda s: re.search(r"====> \d+% done, about \d+ \w+ left", s))
         shell.type("C-z")
         screen = shell.wait_for(lambda s: "Stopped" in s)
         self.assertIn("\n{A*B} ====>\n", screen)
@@ -214,7 +217,7 @@ class JobControl(unittest.TestCase):
         shell.type("fg", "Enter")
         shell.wait_for(lambda s: s != at_prompt, what="settings")
         shell.type("xy")
-        shell.wait_for(lambda s: s.rstrip().endswith("$"), timeout=120)
+        shell.wait_for(lambda s: s.rstrip().endswith("$"), timeout=PATIENCE * 5)
         everything = shell.tmux("capture-pane", "-p", "-t", "0", "-S", "-")
         self.assertNotIn("% done", everything)
         self.assertIn("\n{A*B} ====>\n", everything)
@@ -306,16 +309,18 @@ class JobControl(unittest.TestCase):
         shell = Shell(BASH_WITH_LINE_EDITOR)
         self.addCleanup(shell.close)
         at_prompt = shell.settings()
+        # The product need only outlast the keys typed while it runs.
+        digits = digits_for_a_product_of(5)
         shell.type(os.path.abspath(BIGCALC), "Enter")
         shell.wait_for(lambda s: "Enter Number A :" in s)
-        shell.type("-l", random_digits(12000, 1))
+        shell.type("-l", random_digits(digits, 1))
         shell.type("Enter")
         shell.wait_for(lambda s: "Enter Number B :" in s)
-        shell.type("-l", random_digits(12000, 2))
+        shell.type("-l", random_digits(digits, 2))
         shell.type("Enter")
         shell.wait_for(lambda s: "====>" in s)  # the screen drops trailing spaces
         shell.type("xy", "echo hi", "Enter")
-        shell.wait_for(lambda s: s.rstrip().endswith("$ echo hi\nhi\n$"), timeout=120)
+        shell.wait_for(lambda s: s.rstrip().endswith("$ echo hi\nhi\n$"), timeout=PATIENCE * 5)
         self.assertEqual(shell.settings(), at_prompt)
 
 
@@ -369,9 +374,9 @@ class SignalsDuringAProduct(unittest.TestCase):
         self.addCleanup(term.close)
         term.read_until(b"Enter Number A :")
         term.type(random_digits(digits, 1).encode() + b"\r")
-        term.read_until(b"Enter Number B : ", timeout=30)
+        term.read_until(b"Enter Number B : ")
         term.type(random_digits(digits, 2).encode() + b"\r")
-        term.read_until(b"====> ", timeout=30)
+        term.read_until(b"====> ")
         time.sleep(0.2)
         self.assertIsNone(term.process.poll())
         return term
@@ -385,7 +390,7 @@ class SignalsDuringAProduct(unittest.TestCase):
                     term.type(key)
                 else:
                     term.process.send_signal(sent)
-                self.assertEqual(term.wait(timeout=10), -expected)
+                self.assertEqual(term.wait(timeout=PATIENCE), -expected)
                 self.assertTrue(term.seen.endswith(b"====> "), "the product was finished")
                 self.assertEqual(term.settings(), term.settings_at_start)
 
@@ -400,7 +405,7 @@ class SignalsDuringAProduct(unittest.TestCase):
             with self.subTest(expected.name, address_space=limit):
                 term = self.start_long_product(12000, controlling=False, address_space=limit)
                 term.type(key)
-                self.assertEqual(term.wait(timeout=30), -expected)
+                self.assertEqual(term.wait(timeout=PATIENCE), -expected)
                 self.assertTrue(term.seen.endswith(b"====> "), "the product was finished")
                 self.assertEqual(term.settings(), term.settings_at_start)
 
@@ -417,14 +422,14 @@ class SignalsDuringAProduct(unittest.TestCase):
         wait_until_asleep_or_ended(term.process)
         self.assertIsNone(term.process.poll())
         term.type(b"\x03")
-        self.assertEqual(term.wait(timeout=30), -signal.SIGINT)
+        self.assertEqual(term.wait(timeout=PATIENCE), -signal.SIGINT)
         self.assertEqual(term.settings(), term.settings_at_start)
 
     def test_the_terminal_going_away(self):
         term = self.start_long_product()
         os.close(term.master)
         term.master = os.open("/dev/null", os.O_RDONLY)  # for close() to close
-        self.assertEqual(term.process.wait(timeout=10), -signal.SIGHUP)
+        self.assertEqual(term.process.wait(timeout=PATIENCE), -signal.SIGHUP)
 
 
 @unittest.skipIf(SANITIZED, "the sanitizers need more address space than any limit allows")

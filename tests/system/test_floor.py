@@ -35,7 +35,7 @@ class Floor(unittest.TestCase):
         for keys in cases:
             with self.subTest(keys=keys[:40]):
                 ours, floor = (subprocess.run([program], input=keys, capture_output=True,
-                                              timeout=60) for program in (BIGCALC, FLOOR))
+                                              timeout=120) for program in (BIGCALC, FLOOR))
                 self.assertEqual((ours.returncode, ours.stderr), (0, b""))
                 self.assertEqual(floor.returncode, 0)
                 self.assertEqual(floor.stdout, ours.stdout)

@@ -188,7 +188,7 @@ class Stream:
             string_open = k.opens_string or (string_open and (k.data[:1].isdigit() or
                                                                 k.data[0] >= 0xC2))
         self.write(pending)
-        status = self.term.wait(timeout=30)
+        status = self.term.wait()
         self.test.assertEqual(status, 0, self.description)
         screen = self.term.seen.decode(errors="replace")
         entered = re.search(r"Enter Number A :(\d*)\r\n\r\n\r\nEnter Number B : (\d*)\r\n", screen)

@@ -52,7 +52,7 @@ class DebianPackage(unittest.TestCase):
     def test_unpacked_program_manual_page_and_documents(self):
         root = self.unpacked()
         run = subprocess.run([os.path.join(root, "usr/bin/bigcalc")], input=b"12\r34\r",
-                             capture_output=True, start_new_session=True, timeout=30)
+                             capture_output=True, start_new_session=True, timeout=120)
         self.assertEqual((run.returncode, run.stderr), (0, b""))
         self.assertTrue(run.stdout.endswith(b"====> 408a+b = 46"), run.stdout)
         with gzip.open(os.path.join(root, "usr/share/man/man1/bigcalc.1.gz"), "rt") as page:

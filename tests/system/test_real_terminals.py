@@ -78,7 +78,7 @@ class InRealTerminals(unittest.TestCase):
         keys, a = keys_and_digits()
         # A ends with the keypad's Enter, B is 1, and one special key answers both pauses.
         xdotool("key", "--delay", "15", *keys, "KP_Enter", "1", "Return", "Up")
-        wait_until(lambda: read_or_empty(status).strip(), "the program to end", timeout=60)
+        wait_until(lambda: read_or_empty(status).strip(), "the program to end", timeout=180)
         self.assertEqual(read_or_empty(status).strip(), b"0", output())
         product, sum_ = output().split(b"====> ")[1].split(b"a+b = ")
         self.assertEqual(product.decode(), a)

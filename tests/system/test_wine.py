@@ -55,7 +55,7 @@ class WineConsole:
     def type(self, *keys):
         self.tmux("send-keys", "-t", "0", *keys)
 
-    def wait_for(self, text, timeout=60.0):
+    def wait_for(self, text, timeout=180.0):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             screen = self.screen()
@@ -64,7 +64,7 @@ class WineConsole:
             time.sleep(0.05)
         raise AssertionError(f"waited for {text!r}; the screen shows:\n{self.screen()}")
 
-    def settled(self, quiet=1.0, timeout=60.0):
+    def settled(self, quiet=1.0, timeout=180.0):
         """The screen once it has not changed for `quiet` seconds."""
         deadline = time.monotonic() + timeout
         last, since = self.screen(), time.monotonic()
@@ -151,7 +151,7 @@ class WithNoConsole(unittest.TestCase):
         # Outside any terminal the runtime's key read has no console to read: the keys have
         # ended, whatever is piped in (the console, not standard input, is where keys come from).
         run = subprocess.run(wine_command(), input=b"12\r34\r\r\r", capture_output=True,
-                             start_new_session=True, timeout=60)
+                             start_new_session=True, timeout=180)
         self.assertEqual(run.returncode, 1)
         self.assertEqual(run.stderr, b"bigcalc: input ended before number A was complete\r\n")
         self.assertEqual(run.stdout,
@@ -166,7 +166,7 @@ class WithNoConsole(unittest.TestCase):
                  b"Try 'bigcalc --help' for more information.\r\n", 2)]:
             with self.subTest(args=args):
                 run = subprocess.run(wine_command() + args, stdin=subprocess.DEVNULL,
-                                     capture_output=True, start_new_session=True, timeout=60)
+                                     capture_output=True, start_new_session=True, timeout=180)
                 self.assertRegex(run.stdout, out)
                 self.assertEqual(run.stderr, err)
                 self.assertEqual(run.returncode, status)
@@ -175,7 +175,7 @@ class WithNoConsole(unittest.TestCase):
         # Keys come from the console only, and there is no manual page: the guide in the zip
         # takes its place.
         run = subprocess.run(wine_command() + ["--help"], stdin=subprocess.DEVNULL,
-                             capture_output=True, start_new_session=True, timeout=60)
+                             capture_output=True, start_new_session=True, timeout=180)
         self.assertEqual(run.returncode, 0)
         self.assertRegex(run.stdout, rb"^Usage: bigcalc \[OPTION\]\r\n(.*\r\n)*README\.txt.*\r\n$")
         self.assertIn(b"never from a pipe or a file", run.stdout)
@@ -189,7 +189,7 @@ class WithNoConsole(unittest.TestCase):
         os.close(read_end)
         try:
             run = subprocess.run(wine_command(), stdin=subprocess.DEVNULL, stdout=write_end,
-                                 stderr=subprocess.PIPE, start_new_session=True, timeout=60)
+                                 stderr=subprocess.PIPE, start_new_session=True, timeout=180)
         finally:
             os.close(write_end)
         self.assertEqual(run.returncode, 1)

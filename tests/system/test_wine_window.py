@@ -72,9 +72,9 @@ class InWinesConsoleWindow(unittest.TestCase):
         keys, a = keys_and_digits()
         # A ends with the keypad's Enter, B is 1, and one special key answers both pauses.
         xdotool("key", "--delay", "30", *keys, "KP_Enter", "1", "Return", "Up")
-        wait_until(lambda: read_or_empty(status).strip(), "the program to end", timeout=60)
+        wait_until(lambda: read_or_empty(status).strip(), "the program to end", timeout=180)
         self.assertEqual(read_or_empty(status).strip(), b"0", read_or_empty(out))
-        self.assertEqual(wine.wait(timeout=60), 0)
+        self.assertEqual(wine.wait(timeout=180), 0)
         product, sum_ = read_or_empty(out).split(b"====> ")[1].split(b"a+b = ")
         self.assertEqual(product.decode(), a)
         self.assertEqual(sum_.decode(), str(int(a) + 1))

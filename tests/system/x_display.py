@@ -6,7 +6,7 @@ import subprocess
 import time
 
 
-def wait_until(condition, what, timeout=30.0):
+def wait_until(condition, what, timeout=120.0):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = condition()
