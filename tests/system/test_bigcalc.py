@@ -285,6 +285,34 @@ class OnATerminalAtTheEdges(unittest.TestCase):
         self.assertEqual(t.wait(), 0)
         self.assertEqual(t.settings(), t.settings_at_start)
 
+    def test_at_the_last_pause_nothing_is_read_past_the_byte_that_ends_its_key(self):
+        """What follows the key that answers the last pause is the next program's. To know where
+        that key ends the program must read the byte after an unfinished form, and cannot put it
+        back: that one byte is lost, and nothing after it."""
+        for key, after, left in [(b"y", b"ls\r", b"ls\r"),
+                                 (b"\x1b[A", b"ls\r", b"ls\r"),
+                                 (b"\xc3\xa9", b"ls\r", b"ls\r"),
+                                 (b"\xc3", b"ls\r", b"s\r"),
+                                 (b"\x1b[", b"\rls\r", b"ls\r"),
+                                 (b"\x1bO1;", b"\x1bls\r", b"ls\r")]:
+            with self.subTest(key=key, after=after):
+                self.term = t = Terminal()
+                t.read_until(b"Enter Number A :")
+                t.type(b"12\r34\r")
+                t.read_until(b"====> 408")
+                t.type(b"x")
+                t.read_until(b"a+b = 46")
+                t.type(key + after)  # in one write, as keys typed ahead arrive
+                self.assertEqual(t.wait(), 0)
+                self.assertEqual(t.settings(), t.settings_at_start)
+                # What the terminal still holds, as the next program would read it.
+                raw = t.settings()
+                raw[3] &= ~termios.ICANON
+                raw[6][termios.VMIN], raw[6][termios.VTIME] = 0, 0
+                termios.tcsetattr(t.slave, termios.TCSANOW, raw)
+                self.assertEqual(os.read(t.slave, 100), left)
+                t.close()
+
     def test_keys_typed_before_the_program_was_ready_are_kept_enter_included(self):
         # The terminal's line mode has turned that Enter into a line feed by the time the
         # program reads it.
