@@ -70,10 +70,11 @@ class Terminal:
     limits its memory; `env` adds to its environment. With `controlling` false the program has
     the terminal on its standard descriptors but no controlling terminal at all, as under
     setsid. `columns` gives the terminal a width (a new one has none); `stdout` and `stderr`
-    send those elsewhere."""
+    send those elsewhere; `preexec` runs last in the child before the program starts."""
 
     def __init__(self, typed_ahead=b"", nonblocking=False, address_space=None, env=None,
-                 command=None, controlling=True, columns=None, stdout=None, stderr=None):
+                 command=None, controlling=True, columns=None, stdout=None, stderr=None,
+                 preexec=None):
         self.master, self.slave = os.openpty()
         if columns:
             fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
@@ -90,6 +91,8 @@ class Terminal:
                 fcntl.fcntl(0, fcntl.F_SETFL, fcntl.fcntl(0, fcntl.F_GETFL) | os.O_NONBLOCK)
             if address_space:
                 resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+            if preexec:
+                preexec()
 
         self.process = subprocess.Popen(
             command or [BIGCALC], stdin=self.slave,

@@ -26,6 +26,7 @@ from test_bigcalc import (BIGCALC, PATIENCE, Terminal, digits_for_a_product_of,
 GMP_CALC = os.environ.get("GMP_CALC", "build/tests/gmp_calc")
 SUM_PIPE = os.environ.get("SUM_PIPE", "build/tests/sum_pipe")
 SANITIZED = os.environ.get("BIGCALC_SANITIZED") == "1"
+NOBODY = 65534
 
 
 def random_digits(count, seed):
@@ -366,11 +367,26 @@ class UnderAShellThatLeavesTheTerminalAlone(unittest.TestCase):
         self.assertEqual(shell.settings(), changed)
 
 
+def unprivileged_at_its_process_limit():
+    """In the child before the program starts: an unprivileged user that already runs as many
+    processes as it may, so that neither a process nor a thread can be made."""
+    os.setgid(NOBODY)
+    os.setuid(NOBODY)
+    resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
+
+
 class SignalsDuringAProduct(unittest.TestCase):
     """Two numbers long enough that the product takes seconds; the signal comes meanwhile."""
 
-    def start_long_product(self, digits=8000, controlling=True, address_space=None):
-        term = Terminal(controlling=controlling, address_space=address_space)
+    def world_readable_folder(self):
+        """A folder an unprivileged user can run a program from."""
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        os.chmod(folder, 0o755)
+        return folder
+
+    def start_long_product(self, digits=8000, controlling=True, **terminal):
+        term = Terminal(controlling=controlling, **terminal)
         self.addCleanup(term.close)
         term.read_until(b"Enter Number A :")
         term.type(random_digits(digits, 1).encode() + b"\r")
@@ -397,13 +413,20 @@ class SignalsDuringAProduct(unittest.TestCase):
     def test_signal_keys_on_a_terminal_that_is_not_the_controlling_one(self):
         """As under `setsid -w`: the terminal's own signals cannot reach the program, which reads
         Ctrl-C and Ctrl-\\ itself, and must not wait for the product to see them."""
-        # A tight address space as well: whatever the program needs to see the keys must fit
-        # where the rest of it does.
-        limits = [None] if SANITIZED else [None, 10 << 20]
-        for (key, expected), limit in itertools.product(
-                [(b"\x03", signal.SIGINT), (b"\x1c", signal.SIGQUIT)], limits):
-            with self.subTest(expected.name, address_space=limit):
-                term = self.start_long_product(12000, controlling=False, address_space=limit)
+        # Also where resources are short: what the program needs to see the keys must fit in a
+        # tight address space where the rest of it does, and where no thread can start at all (a
+        # user at the process limit) another way must see them.
+        program = os.path.join(self.world_readable_folder(), "bigcalc")
+        shutil.copy2(BIGCALC, program)
+        limits = {"as usual": {},
+                  "no thread can start": {"command": [program],
+                                          "preexec": unprivileged_at_its_process_limit}}
+        if not SANITIZED:
+            limits["in a tight address space"] = {"address_space": 10 << 20}
+        for (key, expected), (limit, terminal) in itertools.product(
+                [(b"\x03", signal.SIGINT), (b"\x1c", signal.SIGQUIT)], limits.items()):
+            with self.subTest(expected.name, limit=limit):
+                term = self.start_long_product(12000, controlling=False, **terminal)
                 term.type(key)
                 self.assertEqual(term.wait(timeout=PATIENCE), -expected)
                 self.assertTrue(term.seen.endswith(b"====> "), "the product was finished")
