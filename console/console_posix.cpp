@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <iostream>
 
+#include "above_standard.h"
 #include "input_watcher.h"
 #include "key_reader.h"
 #include "note.h"
@@ -536,18 +537,11 @@ std::streambuf* previous_output = nullptr;
 bool handlers_installed = false;
 bool continue_was_blocked = false;  // SIGCONT, as found at start
 
-// A terminal for the echo, on a descriptor above the standard three: opened while one of those
-// is closed, it would otherwise take its place, and output meant for a closed standard output
-// would land on the screen as if written. O_NOCTTY: a process without a controlling terminal
-// must not gain one by echoing.
+// A terminal for the echo, above the standard three (above_standard.h). O_NOCTTY: a process
+// without a controlling terminal must not gain one by echoing.
 int open_echo_terminal(const char* name) {
   const int fd = name != nullptr ? open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
-  if (fd < 0 || fd > STDERR_FILENO) {
-    return fd;
-  }
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  close(fd);
-  return moved;
+  return fd > STDERR_FILENO ? fd : above_standard(fd);
 }
 
 }  // namespace
