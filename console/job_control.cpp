@@ -56,6 +56,14 @@ bool stops_the_process(int sig) {
   return sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU;
 }
 
+// Async-signal-safe. The set of `sig` alone.
+sigset_t just(int sig) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  return set;
+}
+
 constexpr int signal_slots = 129;  // enough for any system's last signal number, plus one
 
 // The signals as found at start, and which of them the program handles: filled before any
@@ -96,9 +104,7 @@ extern "C" void on_stop_signal(int sig) {
   sigaction(sig, nullptr, &own);
   signal(sig, SIG_DFL);
   raise(sig);
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, sig);
+  const sigset_t just_this = just(sig);
   pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
   sigaction(sig, &own, nullptr);
   // No continue pending, so no stop happened: in an orphaned process group the system drops it,
@@ -138,9 +144,7 @@ void install(int sig, void (*handler)(int), struct sigaction* found) {
 }  // namespace
 
 bool come_to_foreground_at_start() {
-  sigset_t just_continue;
-  sigemptyset(&just_continue);
-  sigaddset(&just_continue, SIGCONT);
+  const sigset_t just_continue = just(SIGCONT);
   sigset_t found_mask;
   pthread_sigmask(SIG_UNBLOCK, &just_continue, &found_mask);
   signals.continue_was_blocked = sigismember(&found_mask, SIGCONT) == 1;
@@ -204,9 +208,7 @@ void restore_signals() {
     pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
   }
   if (signals.continue_was_blocked) {
-    sigset_t just_continue;
-    sigemptyset(&just_continue);
-    sigaddset(&just_continue, SIGCONT);
+    const sigset_t just_continue = just(SIGCONT);
     pthread_sigmask(SIG_BLOCK, &just_continue, nullptr);
     signals.continue_was_blocked = false;
   }

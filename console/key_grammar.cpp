@@ -1,3 +1,6 @@
+// The terminal protocol's grammar (key_grammar.h): units of input (a byte, a UTF-8 character),
+// the machine's states and each one's transition, and the PC console's codes for the keys the
+// sequences name.
 #include "key_grammar.h"
 
 #include <cassert>

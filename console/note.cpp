@@ -1,3 +1,6 @@
+// A note's bytes and its wipe (note.h), the same on every system: what is on the screen, kept
+// where the signal handlers (or Windows' control handler) can wipe it too. What differs by
+// system is note_platform.h's.
 #include "note.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-// Only POSIX calls.
+// The signal keys acted on as a line discipline would (signal_keys.h). Only POSIX calls.
 #include "signal_keys.h"
 
 #include <unistd.h>
