@@ -37,6 +37,8 @@ class descriptor_source final : public byte_source {
   // at once, wherever it is, once start_watching() has a thread read the input whenever the
   // program is not reading it itself (without one, as soon as the program reads them).
   void act_on_signal_keys(signal_keys keys);
+  // Once act_on_signal_keys() has named the keys: a watcher reads the input whenever no key is
+  // being read. Without a thread for it, the keys are acted on as they are read.
   void start_watching();
   // No byte is read by the watcher from now on; those it read and were not taken are dropped.
   void stop_watching();
@@ -53,13 +55,16 @@ class descriptor_source final : public byte_source {
   // key is being read, this source from its first wait for a key until the key is read.
   class watcher_handoff {
    public:
+    // The watcher started on `fd` (input_watcher::start()); with none, the rest do nothing.
     void start(int fd, signal_keys keys) { watching_ = watcher_.start(fd, keys); }
+    // The watcher stopped, and what it read but was not taken dropped.
     void stop();
     // Moves the bytes the watcher read meanwhile into `to` (up to `room`); how many.
     std::size_t take(unsigned char* to, std::size_t room);
     // The descriptor is this source's until release(). True when it has just been taken from
     // a running watcher, whose last read may have brought bytes to take().
     bool claim();
+    // The watcher may read again: the key has been read.
     void release();
 
    private:
