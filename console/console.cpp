@@ -1,3 +1,5 @@
+// The one way in to the keys (console.h): each call goes to the keyboard attached, a session's
+// or a test's.
 #include "console.h"
 
 namespace console {

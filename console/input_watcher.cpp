@@ -1,7 +1,7 @@
-// Only POSIX calls, threads included.
+// The input watcher (input_watcher.h): its thread, the bytes it holds for the key reader, and the
+// hand-over of the descriptor between the two. Only POSIX calls, threads included.
 #include "input_watcher.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstring>
 #include <new>
+
+#include "above_standard.h"
 
 namespace console {
 
@@ -23,18 +25,6 @@ constexpr std::size_t read_size = 4096;
 // handler that a fault of its own would run there. The system's default (the stack limit,
 // often 8 MiB) would be refused by an address-space limit that the program itself fits in.
 constexpr std::size_t stack_size = 64 * 1024 + read_size;
-
-// `fd` moved above the standard three, closed on exec. Made while one of those is closed, it
-// would otherwise take its place, and output meant for a closed standard output would land in
-// the pipe as if written.
-int above_standard(int fd) {
-  if (fd < 0) {
-    return fd;
-  }
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  close(fd);
-  return moved;
-}
 
 // Holds a mutex for a scope.
 class locked {
@@ -64,19 +54,6 @@ input_watcher::~input_watcher() {
   stop();
   pthread_cond_destroy(&changed_);
   pthread_mutex_destroy(&mutex_);
-}
-
-void signal_keys::act_on(const unsigned char* bytes, std::size_t size) const {
-  for (std::size_t i = 0; i < size; ++i) {
-    if (bytes[i] == _POSIX_VDISABLE) {
-      continue;
-    }
-    if (bytes[i] == interrupt) {
-      kill(getpid(), SIGINT);
-    } else if (bytes[i] == quit) {
-      kill(getpid(), SIGQUIT);
-    }
-  }
 }
 
 bool input_watcher::start(int fd, signal_keys keys) {

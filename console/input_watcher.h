@@ -14,17 +14,9 @@
 #include <cstddef>
 #include <vector>
 
-namespace console {
+#include "signal_keys.h"
 
-// The bytes the terminal's settings name for the interrupt and quit keys (or _POSIX_VDISABLE).
-struct signal_keys {
-  unsigned char interrupt;
-  unsigned char quit;
-  // Sends the process SIGINT for each interrupt key in `bytes` and SIGQUIT for each quit key, as
-  // a terminal's line discipline does with its signal keys on. From any thread: the signal goes
-  // to the process, and its handler runs on a thread that does not block it.
-  void act_on(const unsigned char* bytes, std::size_t size) const;
-};
+namespace console {
 
 extern "C" void* watch_input(void* watcher);  // the watcher's thread
 

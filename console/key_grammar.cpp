@@ -1,6 +1,10 @@
+// The terminal protocol's grammar (key_grammar.h): units of input (a byte, a UTF-8 character),
+// the machine's states and each one's transition, and the PC console's codes for the keys the
+// sequences name.
 #include "key_grammar.h"
 
 #include <cassert>
+#include <optional>
 
 namespace console {
 
@@ -148,6 +152,7 @@ struct unit {
     c1,         // value: the second byte of its Esc pair (0x9B, CSI, is Esc [)
     character,  // value: its code point, U+00A0 and up
     invalid,    // a byte that is none of these
+    byte,       // value: a byte as it is, where a form takes any byte (a mouse report's)
   };
   kind_t kind;
   std::size_t length;
@@ -313,194 +318,236 @@ decoded_key key_of_ss3(const decode_progress& s, int final, std::size_t used) {
   return special(lead, code, used);
 }
 
-// The form that Esc and `c` open, its bytes ending at `used`: true with the key in *k when they
-// open none and are Alt with that key.
-bool introduce(decode_progress& s, int c, std::size_t used, decoded_key* k) {
+// What one unit does to the machine: the key, once it is known; or nothing while the form goes
+// on, the machine moved on by go_on().
+using outcome = std::optional<decoded_key>;
+
+// The form goes on in state `next`; should it be cut there, by a byte that has no place in it or
+// by the gap, the bytes read so far are `if_cut`. Where each state's fallback is set.
+outcome go_on(decode_progress& s, decode_progress::state next, const decoded_key& if_cut) {
+  s.at = next;
+  s.if_cut = if_cut;
+  return std::nullopt;
+}
+
+// The form goes on in state `next`, and cut there it is what it was before: the new bytes are
+// more of it.
+outcome go_on(decode_progress& s, decode_progress::state next) {
+  s.at = next;
+  return std::nullopt;
+}
+
+// The form that Esc and `c` open, its introducer ending at `used`; Alt with `c` when they open
+// none. A form that does not complete is Alt with `c` as well, and its bytes after that are read
+// again.
+outcome introduce(decode_progress& s, int c, std::size_t used) {
+  const decoded_key alt = alt_with(c, used);
   switch (c) {
     case '[':
-      s.at = decode_progress::csi_entry;
-      break;
+      return go_on(s, decode_progress::csi_entry, alt);
     case 'O':
-      s.at = decode_progress::in_parameters;
       s.ss3 = true;
-      break;
+      return go_on(s, decode_progress::in_parameters, alt);
     case ']':
       s.ends_on_bel = true;
-      s.at = decode_progress::control_string;
-      break;
+      return go_on(s, decode_progress::control_string, alt);
     case 'P':
     case 'X':
     case '^':
     case '_':
-      s.at = decode_progress::control_string;
-      break;
+      return go_on(s, decode_progress::control_string, alt);
     default:
-      *k = alt_with(c, used);
-      return true;
+      return alt;
   }
-  s.if_cut = alt_with(c, used);
-  return false;
 }
 
 // After Esc Esc, or Esc and a C1 control: Alt with a key that sends a sequence, when `c` opens
 // a control sequence or SS3. Otherwise, or should that sequence not complete, the first Esc is
 // the Esc key and what follows it is read again.
-bool escape_then(decode_progress& s, int c, decoded_key* k) {
+outcome escape_then(decode_progress& s, int c) {
   if (c != '[' && c != 'O') {
-    *k = one_code(esc, 1);
-    return true;
+    return one_code(esc, 1);
   }
-  s.at = c == '[' ? decode_progress::csi_entry : decode_progress::in_parameters;
   s.ss3 = c == 'O';
   s.modifiers = alt_flag;
-  s.if_cut = one_code(esc, 1);
-  return false;
+  return go_on(s, s.ss3 ? decode_progress::in_parameters : decode_progress::csi_entry,
+               one_code(esc, 1));
 }
 
-// The body of a control sequence or an SS3. True with the key in *k once it ends.
-bool sequence_byte(decode_progress& s, int b, std::size_t used, decoded_key* k) {
+// A parameter byte of a control sequence or an SS3: a digit of the first two parameters, a
+// separator, or a private marker.
+void take_parameter_byte(decode_progress& s, int b) {
+  if (s.parameter_count == 0) {
+    s.parameter_count = 1;
+  }
+  if (b == ';') {
+    ++s.parameter_count;
+    s.in_subparameter = false;
+  } else if (b == ':') {
+    s.in_subparameter = true;
+  } else if (is_private_marker(b)) {
+    s.is_private = true;
+  } else if (!s.in_subparameter && s.parameter_count <= 2) {
+    int& p = s.parameters[s.parameter_count - 1];
+    if (p < 1000) {
+      p = p * 10 + (b - '0');
+    }
+  }
+}
+
+// Each state's transition on one unit that ends at `used`.
+
+outcome from_ground(decode_progress& s, const unit& u, std::size_t used) {
+  switch (u.kind) {
+    case unit::escape:
+      return go_on(s, decode_progress::escape, one_code(esc, used));  // the Esc key itself
+    case unit::c1:
+      return introduce(s, u.value, used);
+    case unit::character:
+      return one_code(u.value <= 0xFF ? u.value : wide_character, used);
+    default:
+      return one_code(u.value, used);
+  }
+}
+
+outcome after_escape(decode_progress& s, const unit& u, std::size_t used) {
+  switch (u.kind) {
+    case unit::escape:
+      return go_on(s, decode_progress::escape_escape, special(0, 1, used));  // Alt+Esc
+    case unit::c1:
+      return escape_then(s, u.value);
+    case unit::printable:
+      return introduce(s, u.value, used);
+    default:
+      return alt_with(-1, used);  // Alt with a control, or with a character beyond ASCII
+  }
+}
+
+outcome after_escape_escape(decode_progress& s, const unit& u) {
+  if (u.kind == unit::printable) {
+    return escape_then(s, u.value);
+  }
+  return one_code(esc, 1);
+}
+
+outcome in_sequence(decode_progress& s, const unit& u, std::size_t used);
+
+outcome at_csi_entry(decode_progress& s, const unit& u, std::size_t used) {
+  if (u.kind == unit::printable && u.value == '[') {
+    // SCO sends Esc [ [ alone
+    return go_on(s, decode_progress::linux_function, special(unknown_lead, unknown_code, used));
+  }
+  if (u.kind == unit::printable && u.value == 'M') {
+    // SCO's F1, when no report follows
+    return go_on(s, decode_progress::mouse_report, key_of_csi(s, 'M', used));
+  }
+  go_on(s, decode_progress::in_parameters);
+  return in_sequence(s, u, used);
+}
+
+// The body of a control sequence or an SS3 (in_parameters, in_intermediates).
+outcome in_sequence(decode_progress& s, const unit& u, std::size_t used) {
+  if (u.kind != unit::printable) {
+    return s.if_cut;
+  }
+  const int b = u.value;
   if (is_final(b)) {
-    *k = s.ss3 ? key_of_ss3(s, b, used) : key_of_csi(s, b, used);
-    return true;
+    return s.ss3 ? key_of_ss3(s, b, used) : key_of_csi(s, b, used);
   }
   if (is_parameter(b)) {
     if (s.at == decode_progress::in_intermediates) {
-      *k = s.if_cut;  // parameters after intermediates: not well formed
-      return true;
+      return s.if_cut;  // parameters after intermediates: not well formed
     }
-    if (s.parameter_count == 0) {
-      s.parameter_count = 1;
-    }
-    if (b == ';') {
-      ++s.parameter_count;
-      s.in_subparameter = false;
-    } else if (b == ':') {
-      s.in_subparameter = true;
-    } else if (is_private_marker(b)) {
-      s.is_private = true;
-    } else if (!s.in_subparameter && s.parameter_count <= 2) {
-      int& p = s.parameters[s.parameter_count - 1];
-      if (p < 1000) {
-        p = p * 10 + (b - '0');
-      }
-    }
-    return false;
+    take_parameter_byte(s, b);
+    return go_on(s, decode_progress::in_parameters);
   }
   // An intermediate byte. rxvt ends shifted keys with '$' straight after the parameters, where
   // it would otherwise be one; private sequences use it as one ("CSI ? ... $ y").
   if (b == '$' && s.at == decode_progress::in_parameters && !s.is_private && !s.ss3) {
-    *k = key_of_csi(s, b, used);
-    return true;
+    return key_of_csi(s, b, used);
   }
-  s.at = decode_progress::in_intermediates;
   s.has_intermediate = true;
-  return false;
+  return go_on(s, decode_progress::in_intermediates);
 }
 
-// Takes one unit ending at `used`. True with the key in *k once it is known.
-bool step(decode_progress& s, const unit& u, std::size_t used, decoded_key* k) {
+outcome in_linux_function(decode_progress& s, const unit& u, std::size_t used) {
+  if (u.kind != unit::printable || !is_final(u.value)) {
+    return s.if_cut;
+  }
+  int lead = unknown_lead;
+  int code = unknown_code;
+  if (u.value >= 'A' && u.value <= 'E') {
+    function_codes(u.value - 'A' + 1, s.modifiers, &lead, &code);
+  }
+  return special(lead, code, used);
+}
+
+// Button and position, one byte each (see next_unit()). The button is never a control: one is a
+// key after SCO's Esc [ M. A position can be any byte: past the 223 columns or rows the form can
+// carry, xterm sends 0 and rxvt-unicode wraps round to the controls.
+outcome in_mouse_report(decode_progress& s, const unit& u, std::size_t used) {
+  if (s.mouse_bytes == 0 && u.value < 0x20) {
+    return s.if_cut;
+  }
+  if (++s.mouse_bytes == 3) {
+    return no_key(used);
+  }
+  return go_on(s, decode_progress::mouse_report);
+}
+
+outcome in_control_string(decode_progress& s, const unit& u, std::size_t used) {
+  switch (u.kind) {
+    case unit::escape:
+      return go_on(s, decode_progress::string_escape);
+    case unit::printable:
+    case unit::character:
+    case unit::invalid:
+      return go_on(s, decode_progress::control_string);  // the string's text
+    case unit::control:
+      return u.value == bel && s.ends_on_bel ? no_key(used) : s.if_cut;
+    case unit::c1:
+      return u.value == '\\' ? no_key(used) : s.if_cut;  // ST
+    default:
+      return s.if_cut;
+  }
+}
+
+outcome after_string_escape(decode_progress& s, const unit& u, std::size_t used) {
+  return u.kind == unit::printable && u.value == '\\' ? no_key(used) : s.if_cut;  // Esc \ is ST
+}
+
+outcome step(decode_progress& s, const unit& u, std::size_t used) {
   switch (s.at) {
     case decode_progress::ground:
-      switch (u.kind) {
-        case unit::escape:
-          s.at = decode_progress::escape;
-          s.if_cut = one_code(esc, used);  // the Esc key itself, when the gap follows
-          return false;
-        case unit::c1:
-          return introduce(s, u.value, used, k);
-        case unit::character:
-          *k = one_code(u.value <= 0xFF ? u.value : wide_character, used);
-          return true;
-        default:
-          *k = one_code(u.value, used);
-          return true;
-      }
-
+      return from_ground(s, u, used);
     case decode_progress::escape:
-      switch (u.kind) {
-        case unit::escape:
-          s.at = decode_progress::escape_escape;
-          s.if_cut = special(0, 1, used);  // Alt+Esc
-          return false;
-        case unit::c1:
-          return escape_then(s, u.value, k);
-        case unit::printable:
-          return introduce(s, u.value, used, k);
-        default:
-          *k = alt_with(-1, used);  // Alt with a control, or with a character beyond ASCII
-          return true;
-      }
-
+      return after_escape(s, u, used);
     case decode_progress::escape_escape:
-      if (u.kind == unit::printable) {
-        return escape_then(s, u.value, k);
-      }
-      *k = one_code(esc, 1);
-      return true;
-
+      return after_escape_escape(s, u);
     case decode_progress::csi_entry:
-      if (u.kind == unit::printable && u.value == '[') {
-        s.at = decode_progress::linux_function;
-        s.if_cut = special(unknown_lead, unknown_code, used);  // SCO sends Esc [ [ alone
-        return false;
-      }
-      if (u.kind == unit::printable && u.value == 'M') {
-        s.at = decode_progress::mouse_report;
-        s.if_cut = key_of_csi(s, 'M', used);  // SCO's F1, when no report follows
-        return false;
-      }
-      s.at = decode_progress::in_parameters;
-      return step(s, u, used, k);
-
+      return at_csi_entry(s, u, used);
     case decode_progress::in_parameters:
     case decode_progress::in_intermediates:
-      if (u.kind == unit::printable) {
-        return sequence_byte(s, u.value, used, k);
-      }
-      *k = s.if_cut;
-      return true;
-
+      return in_sequence(s, u, used);
     case decode_progress::linux_function:
-      if (u.kind == unit::printable && is_final(u.value)) {
-        int lead = unknown_lead;
-        int code = unknown_code;
-        if (u.value >= 'A' && u.value <= 'E') {
-          function_codes(u.value - 'A' + 1, s.modifiers, &lead, &code);
-        }
-        *k = special(lead, code, used);
-        return true;
-      }
-      *k = s.if_cut;
-      return true;
-
-    case decode_progress::control_string:
-      switch (u.kind) {
-        case unit::escape:
-          s.at = decode_progress::string_escape;
-          return false;
-        case unit::printable:
-        case unit::character:
-        case unit::invalid:
-          return false;  // the string's text
-        default:
-          if ((u.kind == unit::control && u.value == bel && s.ends_on_bel) ||
-              (u.kind == unit::c1 && u.value == '\\')) {
-            *k = no_key(used);
-            return true;
-          }
-          *k = s.if_cut;
-          return true;
-      }
-
-    case decode_progress::string_escape:
-      *k = u.kind == unit::printable && u.value == '\\' ? no_key(used) : s.if_cut;
-      return true;
-
+      return in_linux_function(s, u, used);
     case decode_progress::mouse_report:
-      break;  // read byte by byte: see decode_from
+      return in_mouse_report(s, u, used);
+    case decode_progress::control_string:
+      return in_control_string(s, u, used);
+    case decode_progress::string_escape:
+      return after_string_escape(s, u, used);
   }
-  assert(false);
-  return true;
+  return s.if_cut;  // not reached: each state has its case, and -Wswitch names one left out
+}
+
+// The next unit as the state reads it: in a mouse report each byte is one, whatever it would be
+// elsewhere.
+unit next_unit(const decode_progress& s, const unsigned char* p, std::size_t left, bool gap) {
+  if (s.at == decode_progress::mouse_report) {
+    return {unit::byte, 1, p[0]};
+  }
+  return unit_at(p, left, gap);
 }
 
 // The key at the start of `bytes`, going on from where `s` stopped.
@@ -511,26 +558,12 @@ decoded_key decode_from(const unsigned char* bytes, std::size_t size, bool gap,
     if (at == size) {
       return gap && size > 0 ? s.if_cut : decoded_key{};
     }
-    if (s.at == decode_progress::mouse_report) {
-      // Button and position, one byte each. The button is never a control: one is a key after
-      // SCO's Esc [ M. A position can be any byte: past the 223 columns or rows the form can
-      // carry, xterm sends 0 and rxvt-unicode wraps round to the controls.
-      if (s.mouse_bytes == 0 && bytes[at] < 0x20) {
-        return s.if_cut;
-      }
-      ++at;
-      if (++s.mouse_bytes == 3) {
-        return no_key(at);
-      }
-      continue;
-    }
-    const unit u = unit_at(bytes + at, size - at, gap);
+    const unit u = next_unit(s, bytes + at, size - at, gap);
     if (u.kind == unit::more) {
       return decoded_key{};
     }
-    decoded_key k;
-    if (step(s, u, at + u.length, &k)) {
-      return k;
+    if (const outcome key = step(s, u, at + u.length)) {
+      return *key;
     }
     at += u.length;
   }

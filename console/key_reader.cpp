@@ -1,3 +1,5 @@
+// Key codes from a byte source (key_reader.h): the bytes a key has not taken yet held, and the
+// wait for more while the grammar cannot tell yet which key they are.
 #include "key_reader.h"
 
 namespace console {

@@ -1,3 +1,6 @@
+// A note's bytes and its wipe (note.h), the same on every system: what is on the screen, kept
+// where the signal handlers (or Windows' control handler) can wipe it too. What differs by
+// system is note_platform.h's.
 #include "note.h"
 
 #include <atomic>
@@ -43,7 +46,7 @@ bool notes_ended() {
   return notes_over.load();
 }
 
-void show_note(const char* text, std::size_t size) {
+void show_note(const char* text, std::size_t size, std::size_t column) {
   if (notes_over.load() || size > longest_note) {
     return;
   }
@@ -65,6 +68,7 @@ void show_note(const char* text, std::size_t size) {
     return;
   }
   // A signal that comes while this is written wipes as much as either note covers.
+  note_placed(column);
   shown_columns.store(static_cast<int>(covered));
   const bool written = write_all(note_descriptor, bytes, used) == 0;
   shown_columns.store(written ? static_cast<int>(size) : 0);

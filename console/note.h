@@ -17,14 +17,15 @@ inline constexpr std::size_t longest_note = 64;
 // shown and wiped again safely: standard error is not a terminal, standard output is not that
 // same terminal (so the cursor's line is not output's), the program is not in the terminal's
 // foreground, the width is unknown, nothing would wipe a note if a signal ended the program, or
-// a stop or signal has come since the program started. The
-// last column is never counted, so that a note never makes the line wrap.
+// a stop or signal has come since the program started. The last column is never counted, so
+// that a note never makes the line wrap.
 std::size_t note_room(std::size_t column);
 
-// Shows `text` (printable ASCII, no longer than note_room() and longest_note) at the cursor in
-// place of the note shown before, and puts the cursor back where it was. Never waits for the
-// terminal: one that cannot take it at once (output suspended with Ctrl-S) misses this note.
-void show_note(const char* text, std::size_t size);
+// Shows `text` (printable ASCII, no longer than note_room(column) and longest_note) at the
+// cursor, `column` columns from the left edge of the line, in place of the note shown before,
+// and puts the cursor back where it was. Never waits for the terminal: one that cannot take it
+// at once (output suspended with Ctrl-S) misses this note.
+void show_note(const char* text, std::size_t size, std::size_t column);
 
 // Wipes the note shown, if any, and leaves the cursor where it was: before standard output
 // writes again.

@@ -16,6 +16,8 @@ bool notes_ended();
 bool terminal_takes_now();
 // One attempt to write without waiting, for signal handlers: async-signal-safe.
 void write_note_at_once(const char* bytes, std::size_t size);
+// Before each note is written: the column it starts at, which wipe_room() counts from.
+void note_placed(std::size_t column);
 // After each note written.
 void on_note_shown();
 // How many columns a wipe may cover now without passing the line's right edge: the terminal may

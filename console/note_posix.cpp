@@ -16,7 +16,7 @@ namespace console {
 namespace {
 
 bool allowed = false;
-// Where notes start on the line, as note_room() was last told: read by signal handlers.
+// Where the note shown starts on the line: read by signal handlers.
 volatile std::sig_atomic_t note_column = 0;
 
 // Standard output and standard error are one terminal: what output has written is on the line
@@ -30,8 +30,8 @@ bool output_shares_the_terminal() {
 }
 
 // A program in the background writes over whatever the shell shows meanwhile. A terminal that
-// is not our controlling one has no foreground for us to be in.
-bool in_the_foreground() {
+// is not our controlling one has no foreground for us to be in: notes may go there.
+bool standard_error_in_foreground() {
   const pid_t owner = tcgetpgrp(STDERR_FILENO);
   return owner == -1 || owner == getpgrp();
 }
@@ -66,16 +66,19 @@ void allow_notes() {
 }
 
 std::size_t note_room(std::size_t column) {
-  if (!allowed || notes_ended() || !output_shares_the_terminal() || !in_the_foreground() ||
-      !lines_start_at_the_left_edge()) {
+  if (!allowed || notes_ended() || !output_shares_the_terminal() ||
+      !standard_error_in_foreground() || !lines_start_at_the_left_edge()) {
     return 0;
   }
   const std::size_t width = terminal_width();
   if (width <= column + 1) {
     return 0;
   }
-  note_column = static_cast<std::sig_atomic_t>(column);
   return width - column - 1;
+}
+
+void note_placed(std::size_t column) {
+  note_column = static_cast<std::sig_atomic_t>(column);
 }
 
 // A terminal narrowed under a note has cut it at its new edge: blanks beyond that edge would wrap

@@ -35,6 +35,9 @@ std::size_t note_room(std::size_t) {
   return left > 0 ? static_cast<std::size_t>(left) : 0;
 }
 
+// The console knows where its cursor is: nothing to count from.
+void note_placed(std::size_t) {}
+
 // The console moves its cursor back over a line's start on a backspace.
 std::size_t wipe_room() {
   return longest_note;

@@ -1,3 +1,5 @@
+// The stream buffers for standard output and for messages (output.h), on top of write_all(),
+// which each system has its own of.
 #include "output.h"
 
 namespace console {

@@ -62,7 +62,7 @@ class product_progress {
     const std::size_t size =
         progress_figure(figure, done, whole, std::chrono::duration<double>(now - start_).count());
     if (size != shown_size_ || std::memcmp(figure, shown_, size) != 0) {
-      console::show_note(figure, size);
+      console::show_note(figure, size, column_);
       std::memcpy(shown_, figure, size);
       shown_size_ = size;
     }

@@ -1,0 +1,35 @@
+// The echo on a POSIX system: the terminal it is written to, apart from standard output, and the
+// characters held back while more keys are already waiting, written in one go before the program
+// waits, so that a pasted number costs a write per block, not per digit. POSIX systems only.
+#ifndef BIGCALC_ECHO_TERMINAL_H
+#define BIGCALC_ECHO_TERMINAL_H
+
+#include <cstddef>
+
+namespace console {
+
+class echo_output {
+ public:
+  echo_output() = default;
+  ~echo_output();  // closes the terminal; what is still held back is dropped
+  echo_output(const echo_output&) = delete;
+  echo_output& operator=(const echo_output&) = delete;
+
+  // Echoes on the terminal at `path` from now on; with none (null, or one that cannot be
+  // opened), the echo is dropped.
+  void open(const char* path);
+  // Holds `c` back, writing what is held first when there is no room for it.
+  void add(char c);
+  // Writes what is held back. A failed echo is not worth ending the program for: the digits are
+  // taken all the same.
+  void flush();
+
+ private:
+  int fd_ = -1;
+  char held_[4096];
+  std::size_t used_ = 0;
+};
+
+}  // namespace console
+
+#endif

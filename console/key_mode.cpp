@@ -1,0 +1,130 @@
+// The key mode on standard input's terminal (key_mode.h): made from the settings found, taken,
+// given back, and taken again after a stop. The settings found are kept in one place
+// (signal_shared.h), renewed only by the user's own changes while the program was stopped, and
+// given back whichever way the program leaves the key mode. Only POSIX calls.
+#include "key_mode.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstddef>
+
+#include "signal_shared.h"
+
+namespace console {
+
+namespace {
+
+bool same_settings(const struct termios& a, const struct termios& b) {
+  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
+      a.c_lflag != b.c_lflag) {
+    return false;
+  }
+  for (std::size_t i = 0; i < NCCS; ++i) {
+    if (a.c_cc[i] != b.c_cc[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The key mode, made from the settings the user has: only what the program needs differs.
+void make_key_settings() {
+  struct termios& keys = signal_shared.key_settings;
+  keys = signal_shared.found_settings;
+  // Each key as it is pressed, not a line at a time; and no echo by the terminal, since the
+  // program echoes only the keys it accepts. IEXTEN off makes Ctrl-V and Ctrl-O plain keys.
+  keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  // Enter must arrive as carriage return (13) and Ctrl-J as line feed (10), untranslated.
+  keys.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+  // A read returns as soon as one byte is there, however long that takes.
+  keys.c_cc[VMIN] = 1;
+  keys.c_cc[VTIME] = 0;
+  // ISIG stays on, so Ctrl-C and Ctrl-Z act as everywhere else; OPOST stays on, so each "\n"
+  // written starts the next line at the left edge. On a terminal that is not the controlling
+  // one the terminal's signals go to another session: the program reads Ctrl-C and Ctrl-\ as
+  // bytes and acts on them itself (see signal_keys.h).
+  if (signal_shared.controlling == 0) {
+    keys.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  }
+  const tcflag_t found = signal_shared.found_settings.c_iflag;
+  signal_shared.line_feed_was_enter = (found & ICRNL) != 0 && (found & IGNCR) == 0 ? 1 : 0;
+}
+
+// Async-signal-safe. TCSANOW rather than TCSAFLUSH: keys typed ahead of the program are keys,
+// not noise.
+void take_key_mode() {
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &signal_shared.key_settings) == 0) {
+    signal_shared.key_mode_on = 1;
+  }
+}
+
+}  // namespace
+
+bool input_in_foreground() {
+  return signal_shared.controlling == 0 || tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
+bool read_found_settings() {
+  if (tcgetattr(STDIN_FILENO, &signal_shared.found_settings) != 0) {
+    return false;
+  }
+  make_key_settings();
+  return true;
+}
+
+signal_keys found_signal_keys() {
+  return signal_keys{signal_shared.found_settings.c_cc[VINTR],
+                     signal_shared.found_settings.c_cc[VQUIT]};
+}
+
+void start_key_mode() {
+  signal_shared.key_mode_wanted = 1;
+  take_key_mode();
+}
+
+void end_key_mode() {
+  signal_shared.key_mode_wanted = 0;
+  give_key_mode_back();
+}
+
+// Async-signal-safe. In the background the terminal is the foreground job's, and so are its
+// settings, unless they are still the key mode: a shell that leaves the terminal alone when a job
+// stops (dash, after a SIGSTOP the program could not catch) has them from us. Callers hold SIGTTOU
+// off (a handler by its mask, the end by blocking it), so that setting them from the background
+// does not stop the program.
+void give_key_mode_back() {
+  if (signal_shared.key_mode_on == 0) {
+    return;
+  }
+  signal_shared.key_mode_on = 0;
+  struct termios now;
+  if (!input_in_foreground() &&
+      (tcgetattr(STDIN_FILENO, &now) != 0 || !same_settings(now, signal_shared.key_settings))) {
+    return;
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &signal_shared.found_settings);
+}
+
+// Async-signal-safe. However the program was stopped (TSTP, TTIN, TTOU, or a SIGSTOP it could not
+// see coming), the shell has since had the terminal. In the background, the next read stops the
+// program until `fg` brings it here (job_control.h), and the continue that follows comes back here.
+void retake_key_mode_after_stop() {
+  if (signal_shared.key_mode_wanted == 0 || !input_in_foreground()) {
+    return;
+  }
+  // A continue that never followed a stop finds the key mode still in place, and changes nothing.
+  struct termios now;
+  const bool read_now = tcgetattr(STDIN_FILENO, &now) == 0;
+  const bool still_ours = read_now && same_settings(now, signal_shared.key_settings);
+  if (read_now && !still_ours) {
+    signal_shared.found_settings = now;
+    make_key_settings();
+  }
+  if (!still_ours) {
+    signal_shared.retaken_count = signal_shared.retaken_count + 1;
+  }
+  take_key_mode();
+}
+
+}  // namespace console

@@ -1,0 +1,36 @@
+// The terminal's settings on standard input: the key mode the program reads keys in, made from
+// the settings the user has; taken at the start, given back on every way out and at every stop,
+// taken again after one. POSIX systems only.
+#ifndef BIGCALC_KEY_MODE_H
+#define BIGCALC_KEY_MODE_H
+
+#include "signal_keys.h"
+
+namespace console {
+
+// Reads the settings found on standard input and makes the key mode from them. False when they
+// cannot be read: the terminal is then left alone.
+bool read_found_settings();
+// The interrupt and quit keys of the settings found.
+signal_keys found_signal_keys();
+
+// The program wants its key mode from now on, stopped or not, until end_key_mode(): takes it.
+void start_key_mode();
+// The settings found given back for good. Called with the handled signals blocked.
+void end_key_mode();
+
+// Async-signal-safe. The settings found (or the user's, changed while the program was stopped)
+// given back, if the key mode is in place: before the program ends by a signal or stops.
+void give_key_mode_back();
+// Async-signal-safe. After a stop (or a continue with no stop before it): the key mode taken again,
+// if it is wanted and the program is in the foreground. Settings that are no longer the key mode
+// are the user's, made while the program was stopped: the ones to give back from then on.
+void retake_key_mode_after_stop();
+
+// Async-signal-safe. Standard input's terminal has the program in its foreground, or is not its
+// controlling terminal (where no foreground is the program's to be in).
+bool input_in_foreground();
+
+}  // namespace console
+
+#endif

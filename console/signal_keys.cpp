@@ -1,0 +1,23 @@
+// The signal keys acted on as a line discipline would (signal_keys.h). Only POSIX calls.
+#include "signal_keys.h"
+
+#include <unistd.h>
+
+#include <csignal>
+
+namespace console {
+
+void signal_keys::act_on(const unsigned char* bytes, std::size_t size) const {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] == _POSIX_VDISABLE) {
+      continue;
+    }
+    if (bytes[i] == interrupt) {
+      kill(getpid(), SIGINT);
+    } else if (bytes[i] == quit) {
+      kill(getpid(), SIGQUIT);
+    }
+  }
+}
+
+}  // namespace console

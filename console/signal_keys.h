@@ -1,0 +1,23 @@
+// The terminal's interrupt and quit keys, acted on by the program itself where the terminal does
+// not: on a terminal that is not the controlling one, its signals go to another session, so the
+// program reads those keys as bytes. POSIX systems only.
+#ifndef BIGCALC_SIGNAL_KEYS_H
+#define BIGCALC_SIGNAL_KEYS_H
+
+#include <cstddef>
+
+namespace console {
+
+// The bytes the terminal's settings name for the interrupt and quit keys (or _POSIX_VDISABLE).
+struct signal_keys {
+  unsigned char interrupt;
+  unsigned char quit;
+  // Sends the process SIGINT for each interrupt key in `bytes` and SIGQUIT for each quit key, as
+  // a terminal's line discipline does with its signal keys on. From any thread: the signal goes
+  // to the process, and its handler runs on a thread that does not block it.
+  void act_on(const unsigned char* bytes, std::size_t size) const;
+};
+
+}  // namespace console
+
+#endif
