@@ -36,6 +36,12 @@ bool key_waiting() {
   return attached != nullptr && attached->key_waiting();
 }
 
+void keep_watch() {
+  if (attached != nullptr) {
+    attached->keep_watch();
+  }
+}
+
 void last_keys(int count) {
   if (attached != nullptr) {
     attached->last_keys(count);

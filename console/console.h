@@ -28,6 +28,10 @@ void flush_echo();
 // True when read_key() has a key in hand and will not wait: output meant to be seen before the
 // next wait may then be held back.
 bool key_waiting();
+// From long work, now and then (well under a tenth of a second apart): keeps watch on the keys
+// where the program must see some of them at once (the interrupt and quit keys of a terminal
+// that is not its controlling one) and no thread of its own can. Costs next to nothing.
+void keep_watch();
 // Only `count` more codes will be read (the answers to a program's last questions): from now
 // on each read takes from the input only the bytes its key needs, and once the last code is
 // read nothing more is, so that keys typed beyond it stay for whoever reads the input next (the
@@ -47,6 +51,7 @@ class keyboard {
   virtual void flush_echo() {}
   virtual bool key_waiting() const { return false; }
   virtual void last_keys(int /*count*/) {}
+  virtual void keep_watch() {}
 };
 
 // Routes read_key() and echo() to `k` (which must outlive its use), or to nothing when null:

@@ -87,11 +87,11 @@ void descriptor_source::key_read(bool last) {
 
 void descriptor_source::watcher_handoff::stop() {
   watcher_.stop();
-  watching_ = claimed_ = false;
+  watching_ = looking_ = claimed_ = false;
 }
 
 std::size_t descriptor_source::watcher_handoff::take(unsigned char* to, std::size_t room) {
-  return watching_ ? watcher_.take(to, room) : 0;
+  return watching_ || looking_ ? watcher_.take(to, room) : 0;
 }
 
 bool descriptor_source::watcher_handoff::claim() {

@@ -42,6 +42,10 @@ class descriptor_source final : public byte_source {
   void start_watching();
   // No byte is read by the watcher from now on; those it read and were not taken are dropped.
   void stop_watching();
+  // From long work on the program's own thread, now and then: where the signal keys are watched
+  // for and no thread could be started to do it, reads what is waiting now, so that those keys
+  // typed meanwhile act at once. Nothing otherwise.
+  void keep_watch() { watched_.look(); }
 
   // From now on a read takes one byte, the fewest a key can need.
   void read_sparingly() { sparing_ = true; }
@@ -55,8 +59,15 @@ class descriptor_source final : public byte_source {
   // key is being read, this source from its first wait for a key until the key is read.
   class watcher_handoff {
    public:
-    // The watcher started on `fd` (input_watcher::start()); with none, the rest do nothing.
-    void start(int fd, signal_keys keys) { watching_ = watcher_.start(fd, keys); }
+    // The watcher started on `fd` (input_watcher::start()). Where no thread can be made it
+    // looks only when look() asks, and claim() and release() do nothing; with no watcher at
+    // all, none of the rest does anything.
+    void start(int fd, signal_keys keys) {
+      watching_ = watcher_.start(fd, keys);
+      looking_ = !watching_;
+    }
+    // Without the watcher's thread: its one look now (input_watcher::look_now()).
+    void look() { looking_ = looking_ && watcher_.look_now(); }
     // The watcher stopped, and what it read but was not taken dropped.
     void stop();
     // Moves the bytes the watcher read meanwhile into `to` (up to `room`); how many.
@@ -69,7 +80,8 @@ class descriptor_source final : public byte_source {
 
    private:
     input_watcher watcher_;
-    bool watching_ = false;
+    bool watching_ = false;  // the watcher's thread runs
+    bool looking_ = false;   // no thread: look() reads for it
     bool claimed_ = false;
   };
 

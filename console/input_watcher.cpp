@@ -205,17 +205,35 @@ void input_watcher::watch() {
     struct pollfd now {
       fd_, POLLIN, 0
     };
-    if (poll(&now, 1, 0) <= 0) {
-      continue;
-    }
-    const ssize_t got = read(fd_, chunk, sizeof chunk);
-    if (got > 0) {
-      held_.insert(held_.end(), chunk, chunk + got);  // room_for_a_read() made the room
-      keys_.act_on(chunk, static_cast<std::size_t>(got));
-    } else if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
-      return;  // the end of the input or a failure, which the owner's own read meets in turn
+    if (poll(&now, 1, 0) > 0 && !read_waiting(chunk)) {
+      return;
     }
   }
+}
+
+bool input_watcher::look_now() {
+  struct pollfd now {
+    fd_, POLLIN, 0
+  };
+  if (running_ || poll(&now, 1, 0) <= 0) {
+    return true;
+  }
+  unsigned char chunk[read_size];
+  const locked lock(mutex_);
+  return !room_for_a_read() || read_waiting(chunk);
+}
+
+// One read of bytes known to be waiting, through `chunk` (read_size bytes) into held_, with
+// their signal keys acted on. Called with the lock held and room made. False at the end of the
+// input or a failure, which the owner's own read meets in turn.
+bool input_watcher::read_waiting(unsigned char* chunk) {
+  const ssize_t got = read(fd_, chunk, read_size);
+  if (got > 0) {
+    held_.insert(held_.end(), chunk, chunk + got);  // room_for_a_read() made the room
+    keys_.act_on(chunk, static_cast<std::size_t>(got));
+    return true;
+  }
+  return got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
 }  // namespace console

@@ -29,8 +29,12 @@ class input_watcher {
 
   // Starts watching `fd`, the signals blocked on the watcher's thread (but those its own faults
   // raise) so that their handlers run on the caller's. False when no thread could be started:
-  // the owner then reads alone.
+  // the owner then reads alone, and may call look_now() from its long work instead.
   bool start(int fd, signal_keys keys);
+  // Where start() could not make the thread: does on the caller's thread what the thread would,
+  // once and without waiting: reads the bytes waiting on `fd`, keeps them to take() and acts on
+  // their signal keys. False once the input has ended or failed, when there is no more to see.
+  bool look_now();
   // Ends the watching. Bytes read and not taken are dropped.
   void stop();
   // Moves up to `room` of the bytes read and not yet taken into `to`, oldest first; how many.
@@ -45,6 +49,7 @@ class input_watcher {
   void watch();
   bool create_thread();  // on a stack sized to watch(), not the system's default
   bool room_for_a_read();
+  bool read_waiting(unsigned char* chunk);
 
   int fd_ = -1;
   signal_keys keys_{};

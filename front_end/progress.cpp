@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console.h"
 #include "note.h"
 
 namespace {
@@ -48,6 +49,7 @@ class product_progress {
 
   void look(std::uint64_t done, std::uint64_t whole) {
     looked_at_ = done;
+    console::keep_watch();
     const steady::time_point now = steady::now();
     if (now < next_figure_ || done >= whole) {
       return;

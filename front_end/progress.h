@@ -12,8 +12,10 @@
 // at the cursor, which stands `column` columns from the left edge of standard output's line,
 // shows how much of it is done and about how long is left, updated up to ten times a second,
 // wherever the terminal has room for it (see console::note_room()). The figure is wiped before
-// this returns or throws, so that the screen goes on as if it had never been there. The
-// environment variable BIGCALC_PROGRESS_DELAY_MS sets another wait before it shows, for tests.
+// this returns or throws, so that the screen goes on as if it had never been there. Each time it
+// looks at the clock (well under a millisecond of work apart) it keeps watch on the keys too
+// (console::keep_watch()). The environment variable BIGCALC_PROGRESS_DELAY_MS sets another wait
+// before it shows, for tests.
 nodeptr* product_with_progress(const nodeptr* a, const nodeptr* b, std::size_t column);
 
 // The wait before the figure shows, from the text of BIGCALC_PROGRESS_DELAY_MS (null when it is
