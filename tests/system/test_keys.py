@@ -20,7 +20,7 @@ import re
 import time
 import unittest
 
-from test_bigcalc import Terminal
+from test_bigcalc import PATIENCE, Terminal
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STREAMS = 40
@@ -150,7 +150,7 @@ class Stream:
         """Waits past the wait: until the program has read all that was written and waits for
         the next key with no time limit. False if it ended instead."""
         pid = self.term.process.pid
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + PATIENCE
         while time.monotonic() < deadline:
             if self.term.process.poll() is not None:
                 return False
