@@ -75,5 +75,16 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The libraries the program needs, as dpkg-shlibdeps finds them in the binary.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  if(CMAKE_CROSSCOMPILING AND BIGCALC_DEBIAN_ARCHITECTURE)
+    # Another architecture's package (arm64, armhf; see the toolchain files). dpkg-shlibdeps
+    # reads the program as that architecture's own and looks its libraries up in Debian's
+    # packages for it (libc6:arm64 and the rest, installed beside the system's own), so the
+    # Depends field is what a build on that architecture would give. cpack reads this file
+    # before it runs dpkg-shlibdeps.
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${BIGCALC_DEBIAN_ARCHITECTURE})
+    file(WRITE ${PROJECT_BINARY_DIR}/cpack_target_architecture.cmake
+         "set(ENV{DEB_HOST_ARCH} ${BIGCALC_DEBIAN_ARCHITECTURE})\n")
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_target_architecture.cmake)
+  endif()
 endif()
 include(CPack)

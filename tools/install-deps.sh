@@ -1,20 +1,34 @@
 #!/usr/bin/env bash
 # Installs what the project needs, where it is missing (Debian or Ubuntu, as root or with sudo).
 # usage: tools/install-deps.sh [package|test]
-#   package: what tools/package.sh needs to build both packages
+#   package: what tools/package.sh needs to build all the packages
 #   test:    (the default) all of that, and what the tests, fuzzers and benchmarks need
 set -euo pipefail
 
-package=(cmake g++ make dpkg-dev file g++-mingw-w64-x86-64-posix)
+package=(cmake g++ make dpkg-dev file g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu
+  g++-arm-linux-gnueabihf)
 test=("${package[@]}" python3 libgtest-dev libgmock-dev libgmp-dev valgrind clang-format clang
   libclang-rt-14-dev tmux procps libbenchmark-dev googletest wine wine64 unzip groff-base time
   dash xvfb xterm rxvt-unicode xdotool xfonts-base)
+# The ARM packages' libraries as Debian builds them for those architectures, installed beside
+# the system's own (multiarch): dpkg-shlibdeps reads their symbols for the packages' Depends.
+foreign_architectures=(arm64 armhf)
+package_targets=(libc6:arm64 libgcc-s1:arm64 libstdc++6:arm64 libc6:armhf libgcc-s1:armhf
+  libstdc++6:armhf)
 # Checks of the Debian package; their recommendations are large and of no use here.
 package_checks=(lintian devscripts)
+# The ARM builds' tests: GoogleTest and GMP built for those architectures, and qemu-user to run
+# them (the tests call it themselves: the binfmt handlers it recommends would have the system
+# run every ARM program through it).
+test_targets=(qemu-user libgtest-dev:arm64 libgtest-dev:armhf libgmp-dev:arm64
+  libgmp-dev:armhf)
 
 case "${1:-test}" in
-  package) wanted=("${package[@]}") lean=() ;;
-  test) wanted=("${test[@]}") lean=("${package_checks[@]}") ;;
+  package) wanted=("${package[@]}") lean=("${package_targets[@]}") ;;
+  test)
+    wanted=("${test[@]}")
+    lean=("${package_checks[@]}" "${package_targets[@]}" "${test_targets[@]}")
+    ;;
   *) echo "usage: $0 [package|test]" >&2; exit 2 ;;
 esac
 
@@ -31,8 +45,14 @@ fi
 echo "installing: ${missing_wanted[*]} ${missing_lean[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-$sudo apt-get update -qq
-install=($sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq)
+for architecture in "${foreign_architectures[@]}"; do
+  dpkg --print-foreign-architectures | grep -qx "$architecture" ||
+    $sudo dpkg --add-architecture "$architecture"
+done
+# Another apt run may hold the lock for a while.
+$sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+install=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y
+  -qq)
 if [ ${#missing_wanted[@]} -gt 0 ]; then
   "${install[@]}" "${missing_wanted[@]}"
 fi

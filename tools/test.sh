@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a plain build (with the valgrind run, the real
 # terminals on a virtual X display and the install check), the Windows cross-build with its
-# tests under wine, the packages for both systems (checked by lintian and hardening-check), each
-# fuzz target over its corpus and for FUZZ_SECONDS (60 by default) more, then the tests again
-# built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# tests under wine, the 64-bit and 32-bit ARM cross-builds with theirs under qemu, the packages
+# (checked by lintian and hardening-check), each fuzz target over its corpus and for
+# FUZZ_SECONDS (60 by default) more, then the tests again built with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,6 +36,14 @@ echo "== windows cross-build, tested under wine"
 build build-windows-test -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 ctest --test-dir build-windows-test --output-on-failure -j 2
+
+echo "== arm64 and armhf cross-builds, tested under qemu"
+for target in arm64:aarch64-linux-gnu armhf:arm-linux-gnueabihf; do
+  tree=build-${target%%:*}-test
+  build "$tree" -DCMAKE_TOOLCHAIN_FILE="cmake/${target#*:}.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_TESTING=ON
+  ctest --test-dir "$tree" --output-on-failure -j 2
+done
 
 echo "== packages"
 mkdir -p out

@@ -1,6 +1,7 @@
 """The packages as a user gets them, from BIGCALC_PACKAGES (the directory tools/package.sh fills):
-each unpacked into a fresh root and what it holds run. The zip's program runs under wine, with
-WINEPREFIX, a prefix of the test's own, already set up."""
+each unpacked into a fresh root and what it holds run. The ARM packages' programs run under
+qemu-user, and the zip's under wine, with WINEPREFIX, a prefix of the test's own, already set
+up."""
 
 import gzip
 import os
@@ -23,8 +24,13 @@ def project_version():
 
 
 class DebianPackage(unittest.TestCase):
+    """The package for this machine's own architecture; the classes below check the others'."""
+
+    ARCHITECTURE = "amd64"
+    EMULATOR = []  # what runs its program here
+
     def setUp(self):
-        self.deb = os.path.join(PACKAGES, f"bigcalc_{project_version()}_amd64.deb")
+        self.deb = os.path.join(PACKAGES, f"bigcalc_{project_version()}_{self.ARCHITECTURE}.deb")
 
     def field(self, name):
         return subprocess.run(["dpkg-deb", "-f", self.deb, name], check=True,
@@ -33,7 +39,7 @@ class DebianPackage(unittest.TestCase):
     def test_control_fields(self):
         self.assertEqual(self.field("Package"), "bigcalc")
         self.assertEqual(self.field("Version"), project_version())
-        self.assertEqual(self.field("Architecture"), "amd64")
+        self.assertEqual(self.field("Architecture"), self.ARCHITECTURE)
         self.assertEqual(self.field("Section"), "math")
         self.assertRegex(self.field("Maintainer"), r"^.+ <[^@ ]+@[^@ ]+>$")
         self.assertTrue(self.field("Description").startswith(
@@ -42,6 +48,9 @@ class DebianPackage(unittest.TestCase):
         depends = self.field("Depends")
         for library in ("libc6", "libstdc++6"):
             self.assertRegex(depends, rf"(^|, ){re.escape(library)} \(>= [^)]+\)")
+        # Debian's own packages, as they are named on the package's architecture: not the cross
+        # toolchain's copies (libc6-arm64-cross), nor a name tied to one architecture.
+        self.assertNotRegex(depends, r"-cross\b|:")
 
     def unpacked(self):
         root = tempfile.mkdtemp()
@@ -49,12 +58,16 @@ class DebianPackage(unittest.TestCase):
         subprocess.run(["dpkg-deb", "-x", self.deb, root], check=True)
         return root
 
-    def test_unpacked_program_manual_page_and_documents(self):
-        root = self.unpacked()
-        run = subprocess.run([os.path.join(root, "usr/bin/bigcalc")], input=b"12\r34\r",
-                             capture_output=True, start_new_session=True, timeout=120)
+    def run_program(self, root):
+        run = subprocess.run(self.EMULATOR + [os.path.join(root, "usr/bin/bigcalc")],
+                             input=b"12\r34\r", capture_output=True, start_new_session=True,
+                             timeout=120)
         self.assertEqual((run.returncode, run.stderr), (0, b""))
         self.assertTrue(run.stdout.endswith(b"====> 408a+b = 46"), run.stdout)
+
+    def test_unpacked_program_manual_page_and_documents(self):
+        root = self.unpacked()
+        self.run_program(root)
         with gzip.open(os.path.join(root, "usr/share/man/man1/bigcalc.1.gz"), "rt") as page:
             self.assertIn(".TH BIGCALC 1", page.read())
         docs = os.path.join(root, "usr/share/doc/bigcalc")
@@ -67,6 +80,37 @@ class DebianPackage(unittest.TestCase):
         with gzip.open(os.path.join(docs, "changelog.gz"), "rt") as f:
             self.assertRegex(f.readline(),
                              rf"^bigcalc \({re.escape(project_version())}\) unstable;")
+
+    @unittest.skipUnless(os.geteuid() == 0, "dpkg installs as root")
+    def test_dpkg_installs_it_beside_its_architectures_own_packages(self):
+        """Into a fresh root whose package database holds the packages of the package's
+        architecture that this machine has: Debian's own (libc6:arm64 beside libc6, for the ARM
+        packages), and neither the cross toolchains' copies nor anything for every
+        architecture. dpkg installs it only if they satisfy its Depends."""
+        root = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, root)
+        database = os.path.join(root, "var/lib/dpkg")
+        for directory in ("info", "updates", "triggers"):
+            os.makedirs(os.path.join(database, directory))
+        shutil.copy("/var/lib/dpkg/arch", database)
+        installed = subprocess.run(
+            ["dpkg-query", "-W", "-f", "${db:Status-Abbrev} ${Architecture} ${binary:Package}\n"],
+            check=True, capture_output=True, text=True).stdout
+        names = [line.split()[2] for line in installed.splitlines()
+                 if line.split()[:2] == ["ii", self.ARCHITECTURE]]
+        status = subprocess.run(["dpkg-query", "-s", *names], check=True, capture_output=True,
+                                text=True).stdout
+        with open(os.path.join(database, "status"), "w") as f:
+            f.write(status)
+        for name in names:  # the files they hold are not there, and need not be
+            open(os.path.join(database, "info", name + ".list"), "w").close()
+        install = subprocess.run(["dpkg", "--root", root, "--install", self.deb],
+                                 capture_output=True, text=True)
+        self.assertEqual((install.returncode, install.stderr), (0, ""), install.stdout)
+        self.assertIn("\nStatus: install ok installed\n", subprocess.run(
+            ["dpkg", "--root", root, "--status", "bigcalc"], check=True, capture_output=True,
+            text=True).stdout)
+        self.run_program(root)
 
     @unittest.skipUnless(shutil.which("lintian"), "needs lintian")
     def test_lintian_finds_no_error_or_warning(self):
@@ -84,6 +128,21 @@ class DebianPackage(unittest.TestCase):
         for protection in ["Position Independent Executable", "Stack protected",
                            "Read-only relocations", "Immediate binding"]:
             self.assertRegex(report, rf"\n {protection}: yes\n")
+
+
+class Arm64Package(DebianPackage):
+    """Its program runs under qemu-user with Debian's arm64 libraries, those its Depends name
+    (installed beside the system's own), rather than the cross toolchain's."""
+
+    ARCHITECTURE = "arm64"
+    EMULATOR = ["qemu-aarch64"]
+
+
+class ArmhfPackage(DebianPackage):
+    """32-bit ARM, with hardware floating point; run as the arm64 one is."""
+
+    ARCHITECTURE = "armhf"
+    EMULATOR = ["qemu-arm"]
 
 
 class WindowsZip(unittest.TestCase):

@@ -1,0 +1,121 @@
+"""The program built for another processor, run under its emulator (qemu-user): whole runs
+through pipes, checked against Python's integers, and on a pseudo-terminal with special keys,
+both pauses and Ctrl-C. The native build's tests cover the terminal layer in full; these show
+that the same program on the other processor computes the same and handles its terminal the same.
+
+Run with BIGCALC (the program) and BIGCALC_EMULATOR (the command that runs it, its arguments
+separated by spaces).
+
+Emulation is slow, and slower still on a busy machine: numbers are kept small, and every wait
+is for what the screen or the process must show, with a deadline of a minute.
+"""
+
+import os
+import random
+import shlex
+import signal
+import subprocess
+import sys
+import threading
+import unittest
+
+from test_bigcalc import BIGCALC, END_A, BANNER, Terminal, on_terminal, screen, transcript
+
+sys.set_int_max_str_digits(0)
+COMMAND = shlex.split(os.environ.get("BIGCALC_EMULATOR", "")) + [BIGCALC]
+PATIENCE = 60.0
+
+
+def results(a, b):
+    """The product and the sum as the program shows them: with the leading zeros that long
+    multiplication and addition keep."""
+    product = str(int(a) * int(b)).zfill(len(a) + len(b) - 1)
+    sum_ = str(int(a) + int(b)).zfill(max(len(a), len(b)))
+    return product.encode(), sum_.encode()
+
+
+class EmulatedTerminal(Terminal):
+    def __init__(self, **kwargs):
+        super().__init__(command=COMMAND, **kwargs)
+
+    def read_until(self, expected, timeout=PATIENCE):
+        return super().read_until(expected, timeout)
+
+    def read_until_match(self, pattern, timeout=PATIENCE):
+        return super().read_until_match(pattern, timeout)
+
+    def wait(self, timeout=PATIENCE):
+        return super().wait(timeout)
+
+
+class ThroughPipes(unittest.TestCase):
+    def run_piped(self, keys):
+        return subprocess.run(COMMAND, input=keys, capture_output=True, start_new_session=True,
+                              timeout=PATIENCE)
+
+    def test_results_match_python_integers(self):
+        r = random.Random(64)
+
+        def number(length):
+            return "".join(r.choice("0123456789") for _ in range(length))
+
+        pairs = [("12", "34"), ("007", "1"), ("0", "123"), ("9" * 60, "9" * 45),
+                 # Nodes by the hundred thousand: the node pool's blocks up to their largest.
+                 ("3", number(100_000))]
+        pairs += [(number(r.randint(1, 300)), number(r.randint(1, 300))) for _ in range(6)]
+        for a, b in pairs:
+            with self.subTest(a=a[:20], a_digits=len(a), b=b[:20], b_digits=len(b)):
+                run = self.run_piped(f"{a}\r{b}\rxy".encode())
+                self.assertEqual((run.returncode, run.stderr), (0, b""))
+                self.assertEqual(run.stdout, transcript(*results(a, b)))
+
+    def test_input_that_ends_before_a_number_is_complete(self):
+        run = self.run_piped(b"12")
+        self.assertEqual((run.returncode, run.stdout, run.stderr.decode()), (1, BANNER, END_A))
+
+
+class OnATerminal(unittest.TestCase):
+    def setUp(self):
+        self.term = None
+        self.addCleanup(lambda: self.term and self.term.close())
+
+    def test_a_dialogue_with_special_keys_and_both_pauses(self):
+        self.term = t = EmulatedTerminal()
+        t.read_until(b"Enter Number A :")
+        # Left arrow, a letter and F5 among the digits: none of them enters one.
+        t.type(b"1\x1b[Dx2\x1b[15~\r")
+        t.read_until(b"A :12\r\n\r\n\r\nEnter Number B : ")
+        t.type(b"34\r")
+        t.read_until(b"====> 408")
+        self.assertTrue(t.quiet_for(0.5), "the sum came before a key was pressed")
+        t.type(b"x")
+        t.read_until(b"a+b = 46")
+        self.assertTrue(t.quiet_for(0.5))
+        self.assertIsNone(t.process.poll(), "ended before the second pause")
+        t.type(b"y")
+        self.assertEqual(t.wait(), 0)
+        self.assertEqual(t.seen, on_terminal(transcript(b"408", b"46")).replace(
+            b"A :\r\n", b"A :12\r\n").replace(b"B : \r\n", b"B : 34\r\n"))
+        self.assertEqual(t.settings(), t.settings_at_start)
+
+    def test_ctrl_c_in_a_long_product_ends_it_and_gives_the_terminal_back(self):
+        # The product would take minutes here: it is surely still running when Ctrl-C comes,
+        # with its progress figure shown at once, which Ctrl-C must wipe.
+        columns = 80
+        self.term = t = EmulatedTerminal(env={"BIGCALC_PROGRESS_DELAY_MS": "0"}, columns=columns)
+        t.read_until(b"Enter Number A :")
+        keys = f"{'7' * 20_000}\r{'7' * 20_000}\r".encode()
+        typist = threading.Thread(target=t.type, args=(keys,))
+        typist.start()  # the echo of so many keys fills the terminal unless read meanwhile
+        t.read_until_match(rb"====> \d+% done")
+        typist.join()
+        t.type(b"\x03")
+        self.assertEqual(t.wait(), -signal.SIGINT)
+        lines, cursor = screen(t.seen, columns)
+        self.assertEqual(lines[-1], "{A*B} ====>")
+        self.assertEqual(cursor, (len(lines) - 1, len("{A*B} ====> ")))
+        self.assertEqual(t.settings(), t.settings_at_start)
+
+
+if __name__ == "__main__":
+    unittest.main()
