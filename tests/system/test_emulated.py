@@ -19,11 +19,11 @@ import sys
 import threading
 import unittest
 
-from test_bigcalc import BIGCALC, END_A, BANNER, Terminal, on_terminal, screen, transcript
+from test_bigcalc import (BIGCALC, END_A, BANNER, PATIENCE, Terminal, on_terminal, screen,
+                          transcript)
 
 sys.set_int_max_str_digits(0)
 COMMAND = shlex.split(os.environ.get("BIGCALC_EMULATOR", "")) + [BIGCALC]
-PATIENCE = 60.0
 
 
 def results(a, b):
@@ -37,15 +37,6 @@ def results(a, b):
 class EmulatedTerminal(Terminal):
     def __init__(self, **kwargs):
         super().__init__(command=COMMAND, **kwargs)
-
-    def read_until(self, expected, timeout=PATIENCE):
-        return super().read_until(expected, timeout)
-
-    def read_until_match(self, pattern, timeout=PATIENCE):
-        return super().read_until_match(pattern, timeout)
-
-    def wait(self, timeout=PATIENCE):
-        return super().wait(timeout)
 
 
 class ThroughPipes(unittest.TestCase):
