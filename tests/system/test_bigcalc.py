@@ -49,7 +49,8 @@ def digits_for_a_product_of(seconds):
         probe = 2000
         # A product of d digits by d costs about 2 d² steps; the start-up is measured apart.
         _seconds_per_step.append(max(whole_run(probe) - whole_run(1), 1e-6) / (2 * probe ** 2))
-    return max(1000, min(30_000, int((seconds / _seconds_per_step[0] / 2) ** 0.5)))
+    # At most what tmux can type in one command; an idle machine needs no more.
+    return max(1000, min(12_000, int((seconds / _seconds_per_step[0] / 2) ** 0.5)))
 
 
 def transcript(product, sum_):
