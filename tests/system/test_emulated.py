@@ -107,6 +107,21 @@ class OnATerminal(unittest.TestCase):
         self.assertEqual(cursor, (len(lines) - 1, len("{A*B} ====> ")))
         self.assertEqual(t.settings(), t.settings_at_start)
 
+    def test_ctrl_c_in_a_long_product_on_a_terminal_that_is_not_the_controlling_one(self):
+        """As under `setsid -w`: the terminal's own signals cannot reach the program, whose input
+        watcher, the one thread it starts, reads Ctrl-C while the product runs. (Its stack is
+        sized by the C library's least, 128 KiB on arm64 against 16 KiB on amd64 and armhf.)"""
+        self.term = t = EmulatedTerminal(controlling=False)
+        t.read_until(b"Enter Number A :")
+        t.type(b"7" * 12_000 + b"\r")
+        t.read_until(b"Enter Number B : ")
+        t.type(b"7" * 12_000 + b"\r")
+        t.read_until(b"====> ")
+        t.type(b"\x03")
+        self.assertEqual(t.wait(), -signal.SIGINT)
+        self.assertTrue(t.seen.endswith(b"====> "), "the product was finished")
+        self.assertEqual(t.settings(), t.settings_at_start)
+
 
 if __name__ == "__main__":
     unittest.main()
