@@ -91,7 +91,9 @@ void take_the_terminal() {
     drop_continue_handler();
     return;
   }
-  if (signal_shared.controlling == 0) {
+  // The terminal's own signal keys reach another session, if any: the program acts on them
+  // itself, as the terminal would, unless the user has turned them off.
+  if (signal_shared.controlling == 0 && found_signal_keys_on()) {
     parts->bytes.act_on_signal_keys(found_signal_keys());
   }
   install_handlers();
@@ -111,8 +113,11 @@ session::session() {
   // the controlling one (a program started by setsid has none), or else on the controlling
   // terminal of a user piping the keys in.
   signal_shared.controlling = from_terminal && tcgetpgrp(STDIN_FILENO) != -1 ? 1 : 0;
-  parts->echo.open(from_terminal && signal_shared.controlling == 0 ? ttyname(STDIN_FILENO)
-                                                                   : "/dev/tty");
+  if (from_terminal && signal_shared.controlling == 0) {
+    parts->echo.open(ttyname(STDIN_FILENO), STDIN_FILENO);
+  } else {
+    parts->echo.open("/dev/tty");
+  }
   attach(&parts->keyboard);
   if (from_terminal) {
     take_the_terminal();

@@ -16,9 +16,16 @@ echo_output::~echo_output() {
 }
 
 // Above the standard three (above_standard.h). O_NOCTTY: a process without a controlling
-// terminal must not gain one by echoing.
-void echo_output::open(const char* path) {
-  const int fd = path != nullptr ? ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+// terminal must not gain one by echoing. A copy of `open_fd` shares its file (and whether it is
+// non-blocking, which write_all() waits on).
+void echo_output::open(const char* path, int open_fd) {
+  int fd = path != nullptr ? ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+  if (fd < 0 && open_fd >= 0) {
+    const int mode = fcntl(open_fd, F_GETFL);
+    if (mode != -1 && (mode & O_ACCMODE) != O_RDONLY) {
+      fd = fcntl(open_fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    }
+  }
   fd_ = fd > STDERR_FILENO ? fd : above_standard(fd);
 }
 

@@ -15,9 +15,10 @@ class echo_output {
   echo_output(const echo_output&) = delete;
   echo_output& operator=(const echo_output&) = delete;
 
-  // Echoes on the terminal at `path` from now on; with none (null, or one that cannot be
-  // opened), the echo is dropped.
-  void open(const char* path);
+  // Echoes on the terminal at `path` from now on. Where it cannot be opened by that name (a
+  // terminal owned by another user, on which the program was only given descriptors), on
+  // `open_fd` instead, when that is open for writing; with neither, the echo is dropped.
+  void open(const char* path, int open_fd = -1);
   // Holds `c` back, writing what is held first when there is no room for it.
   void add(char c);
   // Writes what is held back. A failed echo is not worth ending the program for: the digits are

@@ -73,6 +73,10 @@ bool read_found_settings() {
   return true;
 }
 
+bool found_signal_keys_on() {
+  return (signal_shared.found_settings.c_lflag & ISIG) != 0;
+}
+
 signal_keys found_signal_keys() {
   return signal_keys{signal_shared.found_settings.c_cc[VINTR],
                      signal_shared.found_settings.c_cc[VQUIT]};

@@ -13,6 +13,9 @@ namespace console {
 bool read_found_settings();
 // The interrupt and quit keys of the settings found.
 signal_keys found_signal_keys();
+// The settings found have the terminal's signal keys on (off after `stty -isig`, when Ctrl-C is
+// a key like the rest).
+bool found_signal_keys_on();
 
 // The program wants its key mode from now on, stopped or not, until end_key_mode(): takes it.
 void start_key_mode();

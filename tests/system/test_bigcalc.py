@@ -9,6 +9,7 @@ import random
 import re
 import resource
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -51,6 +52,27 @@ def digits_for_a_product_of(seconds):
         _seconds_per_step.append(max(whole_run(probe) - whole_run(1), 1e-6) / (2 * probe ** 2))
     # At most what tmux can type in one command; an idle machine needs no more.
     return max(1000, min(12_000, int((seconds / _seconds_per_step[0] / 2) ** 0.5)))
+
+
+NOBODY = 65534
+
+
+def runnable_by_anyone(test):
+    """A copy of the program that an unprivileged user can run, wherever the build tree is."""
+    folder = tempfile.mkdtemp()
+    test.addCleanup(shutil.rmtree, folder)
+    os.chmod(folder, 0o755)
+    program = os.path.join(folder, "bigcalc")
+    shutil.copy2(BIGCALC, program)
+    return program
+
+
+def unprivileged():
+    """In the child before the program starts: an unprivileged user, who may not open a terminal
+    that root has made (it is only given descriptors of it)."""
+    os.setgid(NOBODY)
+    os.setgroups([])
+    os.setuid(NOBODY)
 
 
 def transcript(product, sum_):
@@ -374,6 +396,36 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                 t.type(b"1" + key)
                 self.assertEqual(t.wait(), -sig)
                 self.assertEqual(t.settings(), t.settings_at_start)
+                t.close()
+
+    def test_the_echo_on_a_terminal_its_user_may_not_open_by_name(self):
+        """A user given only descriptors of a terminal that is not its controlling one (another
+        user's, as `runuser -u nobody -- setsid -w bigcalc` in root's terminal has it) still sees
+        the digits echoed there."""
+        self.term = t = Terminal(controlling=False, command=[runnable_by_anyone(self)],
+                                 preexec=unprivileged)
+        t.read_until(b"Enter Number A :")
+        t.type(b"12\r")
+        t.read_until(b"Enter Number A :12\r\n\r\n\r\nEnter Number B : ")
+        self.finish_example_run(t)
+
+    def test_signal_keys_turned_off_are_keys_like_the_rest(self):
+        """After `stty -isig` Ctrl-C and Ctrl-\\ end nothing, on a terminal that is not the
+        controlling one either, where the program reads them itself."""
+        def without_signal_keys():
+            settings = termios.tcgetattr(0)
+            settings[3] &= ~termios.ISIG
+            termios.tcsetattr(0, termios.TCSANOW, settings)
+
+        for controlling in (True, False):
+            with self.subTest(controlling=controlling):
+                self.term = t = Terminal(controlling=controlling, preexec=without_signal_keys)
+                t.read_until(b"Enter Number A :")
+                t.type(b"1\x032\x1c\r34\r")
+                t.read_until(b"====> 408")
+                t.type(b"xy")
+                self.assertEqual(t.wait(), 0)
+                self.assertFalse(t.settings()[3] & termios.ISIG)
                 t.close()
 
     def test_a_stop_that_cannot_happen_leaves_the_key_mode_on(self):

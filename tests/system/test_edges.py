@@ -21,12 +21,12 @@ import time
 import unittest
 
 from test_bigcalc import (BIGCALC, PATIENCE, Terminal, digits_for_a_product_of,
-                          full_nonblocking_pipe, wait_until_asleep_or_ended)
+                          full_nonblocking_pipe, runnable_by_anyone, unprivileged,
+                          wait_until_asleep_or_ended)
 
 GMP_CALC = os.environ.get("GMP_CALC", "build/tests/gmp_calc")
 SUM_PIPE = os.environ.get("SUM_PIPE", "build/tests/sum_pipe")
 SANITIZED = os.environ.get("BIGCALC_SANITIZED") == "1"
-NOBODY = 65534
 
 
 def random_digits(count, seed):
@@ -370,20 +370,12 @@ class UnderAShellThatLeavesTheTerminalAlone(unittest.TestCase):
 def unprivileged_at_its_process_limit():
     """In the child before the program starts: an unprivileged user that already runs as many
     processes as it may, so that neither a process nor a thread can be made."""
-    os.setgid(NOBODY)
-    os.setuid(NOBODY)
+    unprivileged()
     resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
 
 
 class SignalsDuringAProduct(unittest.TestCase):
     """Two numbers long enough that the product takes seconds; the signal comes meanwhile."""
-
-    def world_readable_folder(self):
-        """A folder an unprivileged user can run a program from."""
-        folder = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, folder)
-        os.chmod(folder, 0o755)
-        return folder
 
     def start_long_product(self, digits=8000, controlling=True, **terminal):
         term = Terminal(controlling=controlling, **terminal)
@@ -416,8 +408,7 @@ class SignalsDuringAProduct(unittest.TestCase):
         # Also where resources are short: what the program needs to see the keys must fit in a
         # tight address space where the rest of it does, and where no thread can start at all (a
         # user at the process limit) another way must see them.
-        program = os.path.join(self.world_readable_folder(), "bigcalc")
-        shutil.copy2(BIGCALC, program)
+        program = runnable_by_anyone(self)
         limits = {"as usual": {},
                   "no thread can start": {"command": [program],
                                           "preexec": unprivileged_at_its_process_limit}}
