@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes terminfo_keys.h: the strings the terminals the README names send for their keys, as
+"""Writes terminfo_keys.h: the strings the terminals doc/terminal.md names send for their keys, as
 the terminfo database has them (Debian's ncurses-base and ncurses-term), for the key reader's
 generated streams. Run from this directory after changing the list:
 
@@ -11,7 +11,7 @@ import os
 import subprocess
 import sys
 
-# Whole terminals, and from SCO's console only what the README names: Esc [ M and Esc [ [
+# Whole terminals, and from SCO's console only what doc/terminal.md names: Esc [ M and Esc [ [
 # alone. (SCO's Esc [ I and Esc [ O, Page Up and F3, are focus reports elsewhere.)
 TERMINALS = ["xterm", "xterm-8bit", "rxvt-unicode", "vte", "gnome", "mlterm", "linux"]
 SCO_KEYS = ["kf1", "kf42"]
