@@ -85,6 +85,28 @@ def on_terminal(text):
     return text.replace(b"\n", b"\r\n")
 
 
+def example_run(test, t, keys_for_a=b"12\r"):
+    """The example session on the terminal `t`, A typed as `keys_for_a` (12 and Enter, with
+    whatever else among them is ignored) and B as 34: each pause holds until a key, the screen is
+    byte for byte the dialogue, and the terminal is given back."""
+    t.read_until(b"Enter Number A :")
+    t.type(keys_for_a)
+    t.read_until(b"Enter Number B : ")
+    t.type(b"34\r")
+    t.read_until(b"====> 408")
+    test.assertTrue(t.quiet_for(0.5), "the sum came before a key was pressed")
+    t.type(b"x")
+    t.read_until(b"a+b = 46")
+    test.assertTrue(t.quiet_for(0.5))
+    test.assertIsNone(t.process.poll(), "ended before the second pause")
+    t.type(b"y")
+    test.assertEqual(t.wait(), 0)
+    # The echo of each digit lands where it was typed: after its prompt.
+    test.assertEqual(t.seen, on_terminal(transcript(b"408", b"46")).replace(
+        b"A :\r\n", b"A :12\r\n").replace(b"B : \r\n", b"B : 34\r\n"))
+    test.assertEqual(t.settings(), t.settings_at_start)
+
+
 class Terminal:
     """The program on a fresh pseudo-terminal that is its controlling terminal.
 
@@ -215,23 +237,7 @@ class OnATerminal(unittest.TestCase):
         self.addCleanup(lambda: self.term.close())
 
     def test_example_run_byte_for_byte_with_both_pauses(self):
-        t = self.term
-        t.read_until(b"Enter Number A :")
-        t.type(b"12\r")
-        t.read_until(b"Enter Number B : ")
-        t.type(b"34\r")
-        t.read_until(b"====> 408")
-        self.assertTrue(t.quiet_for(0.5), "the sum came before a key was pressed")
-        t.type(b"x")
-        t.read_until(b"a+b = 46")
-        self.assertTrue(t.quiet_for(0.3))
-        self.assertIsNone(t.process.poll(), "ended before the second pause")
-        t.type(b"y")
-        self.assertEqual(t.wait(), 0)
-        # The echo of each digit lands where it was typed: after its prompt.
-        self.assertEqual(t.seen, on_terminal(transcript(b"408", b"46")).replace(
-            b"A :\r\n", b"A :12\r\n").replace(b"B : \r\n", b"B : 34\r\n"))
-        self.assertEqual(t.settings(), t.settings_at_start)
+        example_run(self, self.term)
 
     def test_keys_that_are_not_digits_are_neither_echoed_nor_kept(self):
         t = self.term

@@ -19,7 +19,7 @@ import sys
 import threading
 import unittest
 
-from test_bigcalc import (BIGCALC, END_A, BANNER, PATIENCE, Terminal, on_terminal, screen,
+from test_bigcalc import (BIGCALC, END_A, BANNER, PATIENCE, Terminal, example_run, screen,
                           transcript)
 
 sys.set_int_max_str_digits(0)
@@ -71,23 +71,9 @@ class OnATerminal(unittest.TestCase):
         self.addCleanup(lambda: self.term and self.term.close())
 
     def test_a_dialogue_with_special_keys_and_both_pauses(self):
-        self.term = t = EmulatedTerminal()
-        t.read_until(b"Enter Number A :")
+        self.term = EmulatedTerminal()
         # Left arrow, a letter and F5 among the digits: none of them enters one.
-        t.type(b"1\x1b[Dx2\x1b[15~\r")
-        t.read_until(b"A :12\r\n\r\n\r\nEnter Number B : ")
-        t.type(b"34\r")
-        t.read_until(b"====> 408")
-        self.assertTrue(t.quiet_for(0.5), "the sum came before a key was pressed")
-        t.type(b"x")
-        t.read_until(b"a+b = 46")
-        self.assertTrue(t.quiet_for(0.5))
-        self.assertIsNone(t.process.poll(), "ended before the second pause")
-        t.type(b"y")
-        self.assertEqual(t.wait(), 0)
-        self.assertEqual(t.seen, on_terminal(transcript(b"408", b"46")).replace(
-            b"A :\r\n", b"A :12\r\n").replace(b"B : \r\n", b"B : 34\r\n"))
-        self.assertEqual(t.settings(), t.settings_at_start)
+        example_run(self, self.term, b"1\x1b[Dx2\x1b[15~\r")
 
     def test_ctrl_c_in_a_long_product_ends_it_and_gives_the_terminal_back(self):
         # The product would take minutes here: it is surely still running when Ctrl-C comes,
