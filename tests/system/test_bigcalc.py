@@ -207,6 +207,16 @@ class Terminal:
         typist.join()
         return self.seen
 
+    def start_product_until_its_figure(self, digits, figure=rb"====> \d+% done"):
+        """Types A and B, `digits` sevens each, and reads until the progress figure matches
+        `figure`: the echo of so many keys fills the terminal unless it is read meanwhile."""
+        self.read_until(b"Enter Number A :")
+        keys = f"{'7' * digits}\r{'7' * digits}\r".encode()
+        typist = threading.Thread(target=self.type, args=(keys,))
+        typist.start()
+        self.read_until_match(figure)
+        typist.join()
+
     def quiet_for(self, seconds):
         """True when the program writes nothing for that long."""
         before = len(self.seen)
@@ -556,12 +566,7 @@ class ProgressOfALongProduct(unittest.TestCase):
                                    ("output held with Ctrl-S", 6_000, True)]:
             with self.subTest(what):
                 self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS)
-                t.read_until(b"Enter Number A :")
-                keys = f"{'7' * digits}\r{'7' * digits}\r".encode()
-                typist = threading.Thread(target=t.type, args=(keys,))
-                typist.start()  # the echo of so many keys fills the terminal unless read meanwhile
-                t.read_until_match(rb"====> \d+% done")
-                typist.join()
+                t.start_product_until_its_figure(digits)
                 if held:
                     t.type(b"\x13")
                     wait_until_asleep_or_ended(t.process, timeout=PATIENCE)
@@ -578,12 +583,7 @@ class ProgressOfALongProduct(unittest.TestCase):
         after them do not come back from (xterm, the Linux console), and the product would start
         a line too low. At 30 columns the line after `{A*B} ====> ` has 17 to wipe."""
         self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS)
-        t.read_until(b"Enter Number A :")
-        keys = f"{'7' * 20_000}\r{'7' * 20_000}\r".encode()
-        typist = threading.Thread(target=t.type, args=(keys,))
-        typist.start()
-        t.read_until_match(rb"====> \d+% done, about \d+ \w+ left")
-        typist.join()
+        t.start_product_until_its_figure(20_000, rb"====> \d+% done, about \d+ \w+ left")
         fcntl.ioctl(t.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 30, 0, 0))
         t.type(b"\x03")
         self.assertEqual(t.wait(timeout=PATIENCE), -signal.SIGINT)

@@ -16,7 +16,6 @@ import shlex
 import signal
 import subprocess
 import sys
-import threading
 import unittest
 
 from test_bigcalc import (BIGCALC, END_A, BANNER, PATIENCE, Terminal, example_run, screen,
@@ -80,12 +79,7 @@ class OnATerminal(unittest.TestCase):
         # with its progress figure shown at once, which Ctrl-C must wipe.
         columns = 80
         self.term = t = EmulatedTerminal(env={"BIGCALC_PROGRESS_DELAY_MS": "0"}, columns=columns)
-        t.read_until(b"Enter Number A :")
-        keys = f"{'7' * 20_000}\r{'7' * 20_000}\r".encode()
-        typist = threading.Thread(target=t.type, args=(keys,))
-        typist.start()  # the echo of so many keys fills the terminal unless read meanwhile
-        t.read_until_match(rb"====> \d+% done")
-        typist.join()
+        t.start_product_until_its_figure(20_000)
         t.type(b"\x03")
         self.assertEqual(t.wait(), -signal.SIGINT)
         lines, cursor = screen(t.seen, columns)
