@@ -53,8 +53,11 @@ done
 $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
 install=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y
   -qq)
+# wine64 recommends wine32, which Debian builds for i386 and armhf only: with armhf added and
+# no i386, apt would satisfy it with a 32-bit ARM wine and its libraries, which nothing here
+# runs (the Windows build is 64-bit). The trailing "-" keeps it out.
 if [ ${#missing_wanted[@]} -gt 0 ]; then
-  "${install[@]}" "${missing_wanted[@]}"
+  "${install[@]}" "${missing_wanted[@]}" wine32:armhf-
 fi
 if [ ${#missing_lean[@]} -gt 0 ]; then
   "${install[@]}" --no-install-recommends "${missing_lean[@]}"

@@ -23,6 +23,67 @@ def project_version():
         return re.search(r"project\(bigcalc VERSION ([0-9.]+)", f.read()).group(1)
 
 
+class InstalledPackages:
+    """This machine's dpkg database, read once, for building a fixture of only what a package
+    needs."""
+
+    class Package:
+        def __init__(self, status):
+            self.status = status + "\n\n"
+            fields = dict(re.findall(r"^([\w-]+): (.*)$", status, re.M))
+            self.name = fields["Package"]
+            self.architecture = fields["Architecture"]
+            self.multi_arch = fields.get("Multi-Arch", "no")
+            self.depends = ", ".join(fields[f] for f in ("Pre-Depends", "Depends") if f in fields)
+            self.provides = [p.split()[0] for p in fields.get("Provides", "").split(",") if p]
+            # dpkg names a package's file list by architecture only where several architectures
+            # of it can be installed side by side.
+            qualified = self.name + ":" + self.architecture
+            self.list_file = (qualified if self.multi_arch == "same" else self.name) + ".list"
+
+    def __init__(self):
+        self.native = subprocess.run(["dpkg", "--print-architecture"], check=True,
+                                     capture_output=True, text=True).stdout.strip()
+        stanzas = subprocess.run(["dpkg-query", "--status"], check=True, capture_output=True,
+                                 text=True).stdout.split("\n\n")
+        self.installed = [self.Package(s.strip("\n")) for s in stanzas
+                          if re.search(r"^Status: install ok installed$", s, re.M)]
+
+    def satisfying(self, name, architecture):
+        """The installed package that a dependency on NAME from a package of ARCHITECTURE
+        takes, or None: the same architecture, or one that any architecture may use."""
+        name, _, qualifier = name.partition(":")
+        for package in self.installed:
+            if name != package.name and name not in package.provides:
+                continue
+            if package.architecture in (architecture, "all"):
+                return package
+            if package.multi_arch == "foreign" or (qualifier == "any" and
+                                                   package.multi_arch == "allowed"):
+                return package
+        return None
+
+    def needed_by(self, depends, architecture):
+        """The installed packages that DEPENDS, a Depends field, needs, and what they need in
+        turn; a dependency nothing here satisfies fails the test that asked."""
+        needed, queue = {}, [(depends, architecture)]
+        while queue:
+            field, wanting = queue.pop()
+            for clause in filter(None, (c.strip() for c in field.split(","))):
+                choices = [re.match(r"[^\s(\[]+", c.strip()).group(0) for c in clause.split("|")]
+                found = next(filter(None, (self.satisfying(c, wanting) for c in choices)), None)
+                if found is None:
+                    raise AssertionError(f"nothing installed here satisfies {clause!r} for "
+                                         f"{wanting}: run tools/install-deps.sh")
+                key = (found.name, found.architecture)
+                if key not in needed:
+                    needed[key] = found
+                    # What a package for every architecture needs is this machine's own.
+                    queue.append((found.depends, self.native if found.architecture == "all"
+                                  else found.architecture))
+        return list(needed.values())
+
+
 class DebianPackage(unittest.TestCase):
     """The package for this machine's own architecture; the classes below check the others'."""
 
@@ -83,27 +144,22 @@ class DebianPackage(unittest.TestCase):
 
     @unittest.skipUnless(os.geteuid() == 0, "dpkg installs as root")
     def test_dpkg_installs_it_beside_its_architectures_own_packages(self):
-        """Into a fresh root whose package database holds the packages of the package's
-        architecture that this machine has: Debian's own (libc6:arm64 beside libc6, for the ARM
-        packages), and neither the cross toolchains' copies nor anything for every
-        architecture. dpkg installs it only if they satisfy its Depends."""
+        """Into a fresh root whose package database holds only what the package's Depends need,
+        Debian's own packages for its architecture (libc6:arm64, not the cross toolchains'
+        copies), taken from this machine's database. dpkg installs it only if they satisfy its
+        Depends."""
         root = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, root)
         database = os.path.join(root, "var/lib/dpkg")
         for directory in ("info", "updates", "triggers"):
             os.makedirs(os.path.join(database, directory))
         shutil.copy("/var/lib/dpkg/arch", database)
-        installed = subprocess.run(
-            ["dpkg-query", "-W", "-f", "${db:Status-Abbrev} ${Architecture} ${binary:Package}\n"],
-            check=True, capture_output=True, text=True).stdout
-        names = [line.split()[2] for line in installed.splitlines()
-                 if line.split()[:2] == ["ii", self.ARCHITECTURE]]
-        status = subprocess.run(["dpkg-query", "-s", *names], check=True, capture_output=True,
-                                text=True).stdout
+        needed = InstalledPackages().needed_by(self.field("Depends"), self.ARCHITECTURE)
         with open(os.path.join(database, "status"), "w") as f:
-            f.write(status)
-        for name in names:  # the files they hold are not there, and need not be
-            open(os.path.join(database, "info", name + ".list"), "w").close()
+            for package in needed:
+                f.write(package.status)
+        for package in needed:  # the files they hold are not there, and need not be
+            open(os.path.join(database, "info", package.list_file), "w").close()
         install = subprocess.run(["dpkg", "--root", root, "--install", self.deb],
                                  capture_output=True, text=True)
         self.assertEqual((install.returncode, install.stderr), (0, ""), install.stdout)
