@@ -11,6 +11,7 @@
 
 #include <termios.h>
 
+#include <atomic>
 #include <csignal>
 
 namespace console {
@@ -37,7 +38,13 @@ struct signal_shared_state {
 
   // Each continue: a stop that happened shows as a change (job_control.cpp).
   volatile std::sig_atomic_t continued_count;
+
+  // The program has read an interrupt or quit key and sent itself that signal (signal_keys.cpp,
+  // from the input watcher's thread too, hence atomic): the handler lets output held with Ctrl-S
+  // go on, as a line discipline does when it acts on those keys itself (job_control.cpp).
+  std::atomic<bool> signal_key_read;
 };
+static_assert(std::atomic<bool>::is_always_lock_free, "read by signal handlers");
 
 inline signal_shared_state signal_shared{};
 

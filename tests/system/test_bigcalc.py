@@ -622,6 +622,67 @@ class ProgressOfALongProduct(unittest.TestCase):
                 self.assertEqual(t.settings(), t.settings_at_start)
                 t.close()
 
+    def test_output_held_when_a_signal_ends_the_program(self):
+        """Ctrl-S in the middle of the product, then a signal. Where a signal key ends the
+        program, held output goes on, as the terminal lets it for its own signal keys, and the
+        figure is wiped: on a terminal that is not the controlling one the program reads those
+        keys itself, and must do that too. A signal from elsewhere must not wait for the user to
+        let output go on: the program ends at once, the user's hold kept, and the figure stays
+        on the line, since no program can wipe it without writing."""
+        figure = r"\{A\*B\} ====> \d+% done, about \d+ \w+ left"
+        for controlling, key, sig in [(True, b"\x03", signal.SIGINT),
+                                      (False, b"\x03", signal.SIGINT),
+                                      (False, b"\x1c", signal.SIGQUIT),
+                                      (True, None, signal.SIGTERM),
+                                      (True, None, signal.SIGHUP),
+                                      (False, None, signal.SIGTERM)]:
+            with self.subTest(controlling=controlling, signal=sig.name, key=key):
+                self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS,
+                                         controlling=controlling)
+                t.start_product_until_its_figure(20_000, rb"====> \d+% done, about")
+                t.type(b"\x13")
+                held = lambda: not select.select([], [t.slave], [], 0)[1]
+                while not held():
+                    time.sleep(0.01)
+                if key:
+                    t.type(key)
+                else:
+                    t.process.send_signal(sig)
+                self.assertEqual(t.wait(timeout=PATIENCE), -sig)
+                self.assertEqual(held(), key is None)
+                t.type(b"\x11")
+                t.wait()
+                lines, cursor = screen(t.seen, self.COLUMNS)
+                if key:
+                    self.assertEqual(lines[-1], "{A*B} ====>")
+                else:
+                    self.assertRegex(lines[-1], f"^{figure}$")
+                self.assertEqual(cursor, (len(lines) - 1, len("{A*B} ====> ")))
+                self.assertEqual(t.settings(), t.settings_at_start)
+                t.close()
+
+    def test_a_stop_that_cannot_happen_leaves_the_figure_going(self):
+        """The program is the session leader of its terminal (`tmux new 'exec bigcalc'`): the
+        system drops the stop, nothing has moved the cursor, and the figure goes on after the
+        wipe the stop made."""
+        wiped_then_shown = rb"\x08 +\x08+\d+% done, about"
+        for controlling, key, sig in [(True, b"\x1a", None), (False, None, signal.SIGTSTP)]:
+            with self.subTest(controlling=controlling, stop=key or sig.name):
+                self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS,
+                                         controlling=controlling)
+                t.start_product_until_its_figure(20_000, rb"====> \d+% done, about")
+                self.assertNotRegex(t.seen, wiped_then_shown)
+                if key:
+                    t.type(key)
+                else:
+                    t.process.send_signal(sig)
+                t.read_until_match(wiped_then_shown)
+                t.type(b"\x03")
+                self.assertEqual(t.wait(timeout=PATIENCE), -signal.SIGINT)
+                self.assertEqual(screen(t.seen, self.COLUMNS)[0][-1], "{A*B} ====>")
+                self.assertEqual(t.settings(), t.settings_at_start)
+                t.close()
+
     def test_a_terminal_narrowed_under_the_figure_is_wiped_within_its_new_edge(self):
         """Blanks past the new right edge would wrap onto the next line, where the backspaces
         after them do not come back from (xterm, the Linux console), and the product would start
