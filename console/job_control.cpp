@@ -84,10 +84,10 @@ signal_table signals;
 // stop handler runs, and that is what on_stop_signal relies on.
 
 extern "C" void on_ending_signal(int sig) {
-  // Where the program read the key for this signal itself (or for one that comes right after it),
-  // the terminal has not let held output go on as it does for its own signal keys: the wipe
-  // below could not be written, and output would stay held after the program.
-  if (signal_shared.signal_key_read.load()) {
+  // Where the program read the key for this signal itself, the terminal has not let held output
+  // go on as it does for its own signal keys: the wipe below could not be written, and output
+  // would stay held after the program.
+  if ((signal_shared.signal_keys_sent.load() & signal_key_bit(sig)) != 0) {
     restart_held_output();
   }
   give_key_mode_back();

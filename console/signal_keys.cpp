@@ -15,8 +15,9 @@ void signal_keys::act_on(const unsigned char* bytes, std::size_t size) const {
       continue;
     }
     if (bytes[i] == interrupt || bytes[i] == quit) {
-      signal_shared.signal_key_read.store(true);
-      kill(getpid(), bytes[i] == interrupt ? SIGINT : SIGQUIT);
+      const int sig = bytes[i] == interrupt ? SIGINT : SIGQUIT;
+      signal_shared.signal_keys_sent.fetch_or(signal_key_bit(sig));
+      kill(getpid(), sig);
     }
   }
 }
