@@ -24,7 +24,7 @@ volatile std::sig_atomic_t note_column = 0;
 char terminal_name[256] = "";
 
 // Opened by name, the terminal is a file description of the handler's own, which can be made
-// non-blocking without touching the flags standard error's shares with other programs.
+// non-blocking without touching the flags of standard error's, which other programs share.
 int open_without_waiting() {
   return terminal_name[0] != '\0'
              ? open(terminal_name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)
