@@ -16,8 +16,10 @@ class echo_output {
   echo_output& operator=(const echo_output&) = delete;
 
   // Echoes on the terminal at `path` from now on. Where it cannot be opened by that name (a
-  // terminal owned by another user, on which the program was only given descriptors), on
-  // `open_fd` instead, when that is open for writing; with neither, the echo is dropped.
+  // terminal owned by another user, on which the program was only given descriptors), through a
+  // standard descriptor open for writing on that same terminal, the one `open_fd` is: standard
+  // input, then standard output, then standard error, since a shell's `<` gives input read-only
+  // and `>` output write-only. With none, the echo is dropped: it never goes into a file or pipe.
   void open(const char* path, int open_fd = -1);
   // Holds `c` back, writing what is held first when there is no room for it.
   void add(char c);

@@ -84,6 +84,12 @@ signal_table signals;
 // stop handler runs, and that is what on_stop_signal relies on.
 
 extern "C" void on_ending_signal(int sig) {
+  // Where the program read the key for this signal itself, the terminal has not let held output
+  // go on as it does for its own signal keys: the wipe below could not be written, and output
+  // would stay held after the program.
+  if ((signal_shared.signal_keys_sent.load() & signal_key_bit(sig)) != 0) {
+    restart_held_output();
+  }
   give_key_mode_back();
   wipe_note_on_signal();
   // End the way the signal would have ended the program without us (a crash signal caused by
@@ -95,7 +101,7 @@ extern "C" void on_ending_signal(int sig) {
 extern "C" void on_stop_signal(int sig) {
   const int saved_errno = errno;
   give_key_mode_back();
-  wipe_note_on_signal();
+  const bool notes_were_shown = wipe_note_on_signal();
   // Stop the default way. A handler's own signal is blocked while it runs, so the one raised
   // waits, pending, until it is unblocked: the program stops at the unblocking, and carries on
   // from there once continued, with this handler put back for the next stop. The continue is
@@ -112,10 +118,11 @@ extern "C" void on_stop_signal(int sig) {
   // `tmux new bigcalc`, `setsid -w bigcalc`), or a program whose shell has gone. It goes on, and
   // takes its key mode again here, as the continue handler would have. (Not on_continue itself:
   // it would count a continue, and wait_for_foreground() would take the stop for one that
-  // happened.)
+  // happened.) Nothing has moved the cursor either: a long product's figure goes on.
   sigset_t pending;
   if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) != 1) {
     retake_key_mode_after_stop();
+    go_on_after_no_stop(notes_were_shown);
   }
   errno = saved_errno;
 }

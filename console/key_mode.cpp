@@ -110,6 +110,21 @@ void give_key_mode_back() {
   tcsetattr(STDIN_FILENO, TCSANOW, &signal_shared.found_settings);
 }
 
+// Async-signal-safe. tcflow(TCOON) would be the call, but Linux restarts with it only output that
+// tcflow(TCOOFF) suspended; output that the stop key held goes on when IXON is turned off, and
+// the settings as they were, IXON on again, are put back at once.
+void restart_held_output() {
+  struct termios now;
+  if (tcgetattr(STDIN_FILENO, &now) != 0 || (now.c_iflag & IXON) == 0) {
+    return;
+  }
+  struct termios output_free = now;
+  output_free.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &output_free) == 0) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &now);
+  }
+}
+
 // Async-signal-safe. However the program was stopped (TSTP, TTIN, TTOU, or a SIGSTOP it could not
 // see coming), the shell has since had the terminal. In the background, the next read stops the
 // program until `fg` brings it here (job_control.h), and the continue that follows comes back here.

@@ -30,6 +30,12 @@ void give_key_mode_back();
 // are the user's, made while the program was stopped: the ones to give back from then on.
 void retake_key_mode_after_stop();
 
+// Async-signal-safe. Output held with Ctrl-S (the stop key, with IXON) goes on again, as a line
+// discipline lets it go on when it acts on a signal key; output suspended by tcflow() stays so,
+// as it does there. For a signal key the program reads itself. Only while no other handler can
+// change the settings: it puts back the ones it found.
+void restart_held_output();
+
 // Async-signal-safe. Standard input's terminal has the program in its foreground, or is not its
 // controlling terminal (where no foreground is the program's to be in).
 bool input_in_foreground();

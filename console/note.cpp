@@ -93,18 +93,28 @@ void wipe_note() {
   }
 }
 
-void wipe_note_on_signal() {
-  notes_over.store(true);
+bool wipe_note_on_signal() {
+  const bool were_over = notes_over.exchange(true);
   int columns = shown_columns.exchange(0);
   if (columns > 0) {
     const char* const bytes = wipe_for(columns);
     write_note_at_once(bytes, 2 * static_cast<std::size_t>(columns));
   }
+  return !were_over;
 }
 
 void drop_note_on_continue() {
   notes_over.store(true);
   shown_columns.store(0);
+}
+
+// A note being written when the signal came may land after the wipe: it stands at the cursor
+// and is counted as shown, as if written after this. One wiped before it was written is wiped
+// again later, blanks over blanks, which changes nothing.
+void go_on_after_no_stop(bool notes_were_shown) {
+  if (notes_were_shown) {
+    notes_over.store(false);
+  }
 }
 
 }  // namespace console

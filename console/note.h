@@ -32,13 +32,16 @@ void show_note(const char* text, std::size_t size, std::size_t column);
 void wipe_note();
 
 // For the POSIX console. Notes are shown only once allow_notes() has been called, when signal
-// handlers that call the two others are in place. Those two are async-signal-safe: the first
-// wipes the note if the terminal takes it at once (a program ending or stopping); the second
-// leaves it, since the cursor may be anywhere after a continue. After either no note is shown
-// again.
+// handlers that call the others are in place. The others are async-signal-safe: the first
+// wipes the note if the terminal takes it at once (a program ending or stopping), and says
+// whether notes were still being shown; the second leaves it, since the cursor may be anywhere
+// after a continue. After either no note is shown again, but for the third: a stop that never
+// came (the system drops the stops of an orphaned process group) has left the cursor where it
+// was, and notes go on as before it if they were still being shown then.
 void allow_notes();
-void wipe_note_on_signal();
+bool wipe_note_on_signal();
 void drop_note_on_continue();
+void go_on_after_no_stop(bool notes_were_shown);
 
 }  // namespace console
 

@@ -1,5 +1,6 @@
 // Notes on a POSIX terminal. POSIX calls, and the terminal's width from the TIOCGWINSZ request
 // that every system with terminals has (without it, no note is shown).
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -18,6 +19,17 @@ namespace {
 bool allowed = false;
 // Where the note shown starts on the line: read by signal handlers.
 volatile std::sig_atomic_t note_column = 0;
+// Standard error's terminal by a name that reaches that same terminal, for the signal handlers
+// to open afresh; empty where there is none, or where the program's user may not open it.
+char terminal_name[256] = "";
+
+// Opened by name, the terminal is a file description of the handler's own, which can be made
+// non-blocking without touching the flags of standard error's, which other programs share.
+int open_without_waiting() {
+  return terminal_name[0] != '\0'
+             ? open(terminal_name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)
+             : -1;
+}
 
 // Standard output and standard error are one terminal: what output has written is on the line
 // the cursor is on.
@@ -63,6 +75,20 @@ std::size_t terminal_width() {
 
 void allow_notes() {
   allowed = true;
+  struct stat given;
+  struct stat named;
+  if (ttyname_r(STDERR_FILENO, terminal_name, sizeof terminal_name) != 0 ||
+      fstat(STDERR_FILENO, &given) != 0 || stat(terminal_name, &named) != 0 ||
+      !S_ISCHR(named.st_mode) || named.st_rdev != given.st_rdev) {
+    terminal_name[0] = '\0';
+    return;
+  }
+  const int fd = open_without_waiting();
+  if (fd < 0) {
+    terminal_name[0] = '\0';
+  } else {
+    close(fd);
+  }
 }
 
 std::size_t note_room(std::size_t column) {
@@ -100,8 +126,18 @@ bool terminal_takes_now() {
   return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
 }
 
+// A handler must never wait on the user. Through a description of its own the write gives up
+// whenever it would wait: output held with Ctrl-S, even should the user press it between a look
+// and the write, or another program's write held up on the same terminal. Where the terminal
+// cannot be opened by name, the look comes first, and only a hold in the moment between the two
+// could keep the write waiting.
 void write_note_at_once(const char* bytes, std::size_t size) {
-  if (terminal_takes_now()) {
+  const int own = open_without_waiting();
+  if (own >= 0) {
+    const ssize_t ignored = write(own, bytes, size);
+    static_cast<void>(ignored);
+    close(own);
+  } else if (terminal_takes_now()) {
     const ssize_t ignored = write(note_descriptor, bytes, size);
     static_cast<void>(ignored);
   }

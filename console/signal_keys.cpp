@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+#include "signal_shared.h"
+
 namespace console {
 
 void signal_keys::act_on(const unsigned char* bytes, std::size_t size) const {
@@ -12,10 +14,10 @@ void signal_keys::act_on(const unsigned char* bytes, std::size_t size) const {
     if (bytes[i] == _POSIX_VDISABLE) {
       continue;
     }
-    if (bytes[i] == interrupt) {
-      kill(getpid(), SIGINT);
-    } else if (bytes[i] == quit) {
-      kill(getpid(), SIGQUIT);
+    if (bytes[i] == interrupt || bytes[i] == quit) {
+      const int sig = bytes[i] == interrupt ? SIGINT : SIGQUIT;
+      signal_shared.signal_keys_sent.fetch_or(signal_key_bit(sig));
+      kill(getpid(), sig);
     }
   }
 }

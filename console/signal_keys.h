@@ -13,8 +13,9 @@ struct signal_keys {
   unsigned char interrupt;
   unsigned char quit;
   // Sends the process SIGINT for each interrupt key in `bytes` and SIGQUIT for each quit key, as
-  // a terminal's line discipline does with its signal keys on. From any thread: the signal goes
-  // to the process, and its handler runs on a thread that does not block it.
+  // a terminal's line discipline does with its signal keys on; and, as it does too, has output
+  // held with Ctrl-S go on (the handler does it: restart_held_output()). From any thread: the
+  // signal goes to the process, and its handler runs on a thread that does not block it.
   void act_on(const unsigned char* bytes, std::size_t size) const;
 };
 

@@ -11,6 +11,7 @@
 
 #include <termios.h>
 
+#include <atomic>
 #include <csignal>
 
 namespace console {
@@ -37,7 +38,19 @@ struct signal_shared_state {
 
   // Each continue: a stop that happened shows as a change (job_control.cpp).
   volatile std::sig_atomic_t continued_count;
+
+  // The signals the program has sent itself for an interrupt or quit key it read, a bit for
+  // each (signal_key_bit(); from the input watcher's thread too, hence atomic). Their handler lets
+  // output held with Ctrl-S go on, as a line discipline does when it acts on those keys itself
+  // (job_control.cpp); a signal from elsewhere leaves the user's hold alone, and so does one
+  // found ignored, whose key sets a bit that no handler reads.
+  std::atomic<unsigned> signal_keys_sent;
 };
+static_assert(std::atomic<unsigned>::is_always_lock_free, "read by signal handlers");
+
+constexpr unsigned signal_key_bit(int sig) {
+  return sig > 0 && sig < 32 ? 1u << sig : 0u;
+}
 
 inline signal_shared_state signal_shared{};
 

@@ -115,11 +115,14 @@ class Terminal:
     limits its memory; `env` adds to its environment. With `controlling` false the program has
     the terminal on its standard descriptors but no controlling terminal at all, as under
     setsid. `columns` gives the terminal a width (a new one has none); `stdout` and `stderr`
-    send those elsewhere; `preexec` runs last in the child before the program starts."""
+    send those elsewhere; `opened` gives any of "stdin", "stdout" and "stderr" the terminal
+    opened by its name with those flags (os.O_RDONLY, say), rather than the descriptor the
+    terminal was made with, which reads and writes; `preexec` runs last in the child before the
+    program starts."""
 
     def __init__(self, typed_ahead=b"", nonblocking=False, address_space=None, env=None,
                  command=None, controlling=True, columns=None, stdout=None, stderr=None,
-                 preexec=None):
+                 opened=None, preexec=None):
         self.master, self.slave = os.openpty()
         if columns:
             fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
@@ -139,12 +142,17 @@ class Terminal:
             if preexec:
                 preexec()
 
-        self.process = subprocess.Popen(
-            command or [BIGCALC], stdin=self.slave,
-            stdout=self.slave if stdout is None else stdout,
-            stderr=self.slave if stderr is None else stderr,
-            start_new_session=True, preexec_fn=become_terminal_owner,
-            env={**os.environ, **(env or {})})
+        given = {"stdin": self.slave, "stdout": self.slave if stdout is None else stdout,
+                 "stderr": self.slave if stderr is None else stderr}
+        by_name = {channel: os.open(os.ttyname(self.slave), flags | os.O_NOCTTY)
+                   for channel, flags in (opened or {}).items()}
+        try:
+            self.process = subprocess.Popen(
+                command or [BIGCALC], **{**given, **by_name}, start_new_session=True,
+                preexec_fn=become_terminal_owner, env={**os.environ, **(env or {})})
+        finally:
+            for fd in by_name.values():
+                os.close(fd)
 
     def settings(self):
         return termios.tcgetattr(self.slave)
@@ -417,13 +425,49 @@ class OnATerminalAtTheEdges(unittest.TestCase):
     def test_the_echo_on_a_terminal_its_user_may_not_open_by_name(self):
         """A user given only descriptors of a terminal that is not its controlling one (another
         user's, as `runuser -u nobody -- setsid -w bigcalc` in root's terminal has it) still sees
-        the digits echoed there."""
-        self.term = t = Terminal(controlling=False, command=[runnable_by_anyone(self)],
-                                 preexec=unprivileged)
-        t.read_until(b"Enter Number A :")
-        t.type(b"12\r")
-        t.read_until(b"Enter Number A :12\r\n\r\n\r\nEnter Number B : ")
-        self.finish_example_run(t)
+        the digits echoed there, through whichever of them writes to it: a shell's `<` gives
+        standard input read-only, and `>` standard output write-only. Where none does, nothing
+        is echoed, and never into standard output's file or another terminal."""
+        program = runnable_by_anyone(self)
+        read_only, write_only = os.O_RDONLY, os.O_WRONLY
+        dialogue = transcript(b"408", b"46")
+        for what, opened, output, screen_shows in [
+                ("each descriptor reads and writes", {}, None, None),
+                ("input read-only, output write-only",
+                 {"stdin": read_only, "stdout": write_only, "stderr": write_only}, None, None),
+                ("input read-only, output to a file, errors write-only",
+                 {"stdin": read_only, "stderr": write_only}, "a file", b"1234"),
+                ("input read-only, output and errors to a file",
+                 {"stdin": read_only}, "a file", b""),
+                ("input read-only, output and errors to another terminal",
+                 {"stdin": read_only}, "another terminal", b"")]:
+            with self.subTest(what), tempfile.TemporaryFile() as file:
+                elsewhere = {}
+                if output == "a file":
+                    elsewhere = {"stdout": file.fileno(), "stderr": file.fileno()}
+                elif output == "another terminal":
+                    other, other_slave = os.openpty()
+                    self.addCleanup(os.close, other)
+                    self.addCleanup(os.close, other_slave)
+                    elsewhere = {"stdout": other_slave, "stderr": other_slave}
+                self.term = t = Terminal(controlling=False, command=[program], opened=opened,
+                                         preexec=unprivileged, **elsewhere)
+                if screen_shows is None:
+                    t.read_until(b"Enter Number A :")
+                    t.type(b"12\r")
+                    t.read_until(b"Enter Number A :12\r\n\r\n\r\nEnter Number B : ")
+                    self.finish_example_run(t)
+                else:
+                    t.wait_for_key_mode()
+                    t.type(b"12\r34\rxy")
+                    self.assertEqual(t.wait(), 0)
+                    self.assertEqual(t.seen, screen_shows)
+                    if output == "a file":
+                        file.seek(0)
+                        self.assertEqual(file.read(), dialogue)
+                    else:
+                        self.assertEqual(os.read(other, 65536), on_terminal(dialogue))
+                t.close()
 
     def test_signal_keys_turned_off_are_keys_like_the_rest(self):
         """After `stty -isig` Ctrl-C and Ctrl-\\ end nothing, on a terminal that is not the
@@ -575,6 +619,67 @@ class ProgressOfALongProduct(unittest.TestCase):
                 lines, cursor = screen(t.seen, self.COLUMNS)
                 self.assertEqual(lines[-1], "{A*B} ====>")
                 self.assertEqual(cursor, (len(lines) - 1, len("{A*B} ====> ")))
+                self.assertEqual(t.settings(), t.settings_at_start)
+                t.close()
+
+    def test_output_held_when_a_signal_ends_the_program(self):
+        """Ctrl-S in the middle of the product, then a signal. Where a signal key ends the
+        program, held output goes on, as the terminal lets it for its own signal keys, and the
+        figure is wiped: on a terminal that is not the controlling one the program reads those
+        keys itself, and must do that too. A signal from elsewhere must not wait for the user to
+        let output go on: the program ends at once, the user's hold kept, and the figure stays
+        on the line, since no program can wipe it without writing."""
+        figure = r"\{A\*B\} ====> \d+% done, about \d+ \w+ left"
+        for controlling, key, sig in [(True, b"\x03", signal.SIGINT),
+                                      (False, b"\x03", signal.SIGINT),
+                                      (False, b"\x1c", signal.SIGQUIT),
+                                      (True, None, signal.SIGTERM),
+                                      (True, None, signal.SIGHUP),
+                                      (False, None, signal.SIGTERM)]:
+            with self.subTest(controlling=controlling, signal=sig.name, key=key):
+                self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS,
+                                         controlling=controlling)
+                t.start_product_until_its_figure(20_000, rb"====> \d+% done, about")
+                t.type(b"\x13")
+                held = lambda: not select.select([], [t.slave], [], 0)[1]
+                while not held():
+                    time.sleep(0.01)
+                if key:
+                    t.type(key)
+                else:
+                    t.process.send_signal(sig)
+                self.assertEqual(t.wait(timeout=PATIENCE), -sig)
+                self.assertEqual(held(), key is None)
+                t.type(b"\x11")
+                t.wait()
+                lines, cursor = screen(t.seen, self.COLUMNS)
+                if key:
+                    self.assertEqual(lines[-1], "{A*B} ====>")
+                else:
+                    self.assertRegex(lines[-1], f"^{figure}$")
+                self.assertEqual(cursor, (len(lines) - 1, len("{A*B} ====> ")))
+                self.assertEqual(t.settings(), t.settings_at_start)
+                t.close()
+
+    def test_a_stop_that_cannot_happen_leaves_the_figure_going(self):
+        """The program is the session leader of its terminal (`tmux new 'exec bigcalc'`): the
+        system drops the stop, nothing has moved the cursor, and the figure goes on after the
+        wipe the stop made."""
+        wiped_then_shown = rb"\x08 +\x08+\d+% done, about"
+        for controlling, key, sig in [(True, b"\x1a", None), (False, None, signal.SIGTSTP)]:
+            with self.subTest(controlling=controlling, stop=key or sig.name):
+                self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS,
+                                         controlling=controlling)
+                t.start_product_until_its_figure(20_000, rb"====> \d+% done, about")
+                self.assertNotRegex(t.seen, wiped_then_shown)
+                if key:
+                    t.type(key)
+                else:
+                    t.process.send_signal(sig)
+                t.read_until_match(wiped_then_shown)
+                t.type(b"\x03")
+                self.assertEqual(t.wait(timeout=PATIENCE), -signal.SIGINT)
+                self.assertEqual(screen(t.seen, self.COLUMNS)[0][-1], "{A*B} ====>")
                 self.assertEqual(t.settings(), t.settings_at_start)
                 t.close()
 
