@@ -11,7 +11,7 @@
 #include <csignal>
 #include <cstddef>
 
-#include "echo_terminal.h"
+#include "echo_output.h"
 #include "input_watcher.h"
 #include "key_reader.h"
 #include "signal_keys.h"

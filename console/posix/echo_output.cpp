@@ -1,5 +1,5 @@
-// The echo's terminal and what is held back for it (echo_terminal.h). Only POSIX calls.
-#include "echo_terminal.h"
+// The echo's terminal and what is held back for it (echo_output.h). Only POSIX calls.
+#include "echo_output.h"
 
 #include <fcntl.h>
 #include <unistd.h>
