@@ -3,6 +3,10 @@
 #ifndef BIGCALC_NOTE_PLATFORM_H
 #define BIGCALC_NOTE_PLATFORM_H
 
+#ifndef BIGCALC_CONSOLE_LIBRARY
+#error "private to the console library: include console.h, output.h, note.h or key_reader.h"
+#endif
+
 #include <cstddef>
 
 namespace console {

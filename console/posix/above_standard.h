@@ -3,6 +3,10 @@
 #ifndef BIGCALC_ABOVE_STANDARD_H
 #define BIGCALC_ABOVE_STANDARD_H
 
+#ifndef BIGCALC_CONSOLE_LIBRARY
+#error "private to the console library: include console.h, output.h, note.h or key_reader.h"
+#endif
+
 #include <fcntl.h>
 #include <unistd.h>
 

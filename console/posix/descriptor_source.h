@@ -8,6 +8,10 @@
 #ifndef BIGCALC_DESCRIPTOR_SOURCE_H
 #define BIGCALC_DESCRIPTOR_SOURCE_H
 
+#ifndef BIGCALC_CONSOLE_LIBRARY
+#error "private to the console library: include console.h, output.h, note.h or key_reader.h"
+#endif
+
 #include <csignal>
 #include <cstddef>
 

@@ -4,6 +4,10 @@
 #ifndef BIGCALC_KEY_MODE_H
 #define BIGCALC_KEY_MODE_H
 
+#ifndef BIGCALC_CONSOLE_LIBRARY
+#error "private to the console library: include console.h, output.h, note.h or key_reader.h"
+#endif
+
 #include "signal_keys.h"
 
 namespace console {
