@@ -39,7 +39,7 @@ int write_all(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
-std::string failure_text(int error) {
+const char* failure_text(int error) {
   return std::strerror(error);
 }
 
