@@ -31,14 +31,18 @@ void show_note(const char* text, std::size_t size, std::size_t column);
 // writes again.
 void wipe_note();
 
-// For the POSIX console. Notes are shown only once allow_notes() has been called, when signal
-// handlers that call the two others are in place. Those two are async-signal-safe: the first
-// wipes the note if the terminal takes it at once (a program ending or stopping); the second
-// leaves it, since the cursor may be anywhere after a continue. After either no note is shown
-// again.
+// On a POSIX terminal, notes are shown only once allow_notes() has been called, when signal
+// handlers that wipe one are in place (on Windows the console's control handler does, from the
+// first note on, and allow_notes() does nothing).
 void allow_notes();
+// Async-signal-safe: for the POSIX signal handlers that end or stop the program, and Windows'
+// control handler. Wipes the note if the terminal takes it at once.
 void wipe_note_on_signal();
+// Async-signal-safe: for the POSIX continue handler. Forgets the note and leaves it, since the
+// cursor may be anywhere after a continue.
 void drop_note_on_continue();
+// True once either of the two above has been called: no note is shown again.
+bool notes_ended();
 
 }  // namespace console
 

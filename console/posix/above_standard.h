@@ -12,15 +12,20 @@
 
 namespace console {
 
-// A new descriptor for `fd`'s file, above the standard three and closed on exec, in place of
-// `fd`, which is closed; -1 when `fd` is, or when none could be made. Opened while one of the
-// standard three is closed, a descriptor of ours would otherwise take its place, and output meant
-// for a closed standard output would land in it as if written.
+// A new descriptor for `fd`'s file, above the standard three and closed on exec; `fd` stays as
+// it is. -1 when none could be made. Opened while one of the standard three is closed, a
+// descriptor of ours would otherwise take its place, and output meant for a closed standard
+// output would land in it as if written.
+inline int copy_above_standard(int fd) {
+  return fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+}
+
+// The same in place of `fd`, which is closed; -1 when `fd` is.
 inline int above_standard(int fd) {
   if (fd < 0) {
     return fd;
   }
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int moved = copy_above_standard(fd);
   close(fd);
   return moved;
 }

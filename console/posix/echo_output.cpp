@@ -23,7 +23,7 @@ void echo_output::open(const char* path, int open_fd) {
   if (fd < 0 && open_fd >= 0) {
     const int mode = fcntl(open_fd, F_GETFL);
     if (mode != -1 && (mode & O_ACCMODE) != O_RDONLY) {
-      fd = fcntl(open_fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+      fd = copy_above_standard(open_fd);
     }
   }
   fd_ = fd > STDERR_FILENO ? fd : above_standard(fd);

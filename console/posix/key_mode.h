@@ -34,10 +34,6 @@ void give_key_mode_back();
 // are the user's, made while the program was stopped: the ones to give back from then on.
 void retake_key_mode_after_stop();
 
-// Async-signal-safe. Standard input's terminal has the program in its foreground, or is not its
-// controlling terminal (where no foreground is the program's to be in).
-bool input_in_foreground();
-
 }  // namespace console
 
 #endif

@@ -1,4 +1,5 @@
-// Writes on a POSIX system. Only POSIX calls.
+// The POSIX side of output.h: write_all(), which waits while a descriptor cannot take more, and
+// failure_text(). Only POSIX calls.
 #include <poll.h>
 #include <unistd.h>
 

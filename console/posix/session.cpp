@@ -1,4 +1,4 @@
-// The console on a POSIX terminal: the session that wires together the keys (descriptor_source.h),
+// The session on a POSIX terminal (console.h), which wires together the keys (descriptor_source.h),
 // their echo (echo_output.h), standard output, the terminal's key mode (key_mode.h) and the
 // signals and stops (job_control.h), in the order each needs the others. Only POSIX calls:
 // nothing here is particular to one system.

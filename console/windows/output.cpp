@@ -1,5 +1,5 @@
-// Writes on Windows, through the C runtime so that a descriptor in text mode still turns each
-// line end into CR LF.
+// The Windows side of output.h: write_all() through the C runtime, so that a descriptor in text
+// mode still turns each line end into CR LF, and failure_text() in the system's own words.
 #include <io.h>
 #include <windows.h>
 
