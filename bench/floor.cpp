@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dialogue_text.h"
+
 namespace {
 
 struct node {
@@ -184,16 +186,20 @@ void display(const node* n) {
 }  // namespace
 
 int main() {
-  std::fputs("\t\t\t  * Welcome To Program *\n\nEnter Number A :", stdout);
+  std::fputs(dialogue_text::until_a().c_str(), stdout);
   node* const a = read_number();
-  std::fputs("\n\nEnter Number B : ", stdout);
+  std::fputs("\n\n", stdout);
+  std::fputs(dialogue_text::prompt_b, stdout);
   node* const b = read_number();
-  std::fputs("\n*******************\n\n{A*B} ====> ", stdout);
+  std::fputs("\n", stdout);
+  std::fputs(dialogue_text::stars, stdout);
+  std::fputs("\n\n", stdout);
+  std::fputs(dialogue_text::product_lead, stdout);
   std::fflush(stdout);
   display(product(a, b));
   std::fflush(stdout);
   std::getchar();
-  std::fputs("a+b = ", stdout);
+  std::fputs(dialogue_text::sum_lead, stdout);
   display(sum(a, b));
   std::fflush(stdout);
   std::getchar();

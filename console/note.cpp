@@ -1,6 +1,6 @@
 // A note's bytes and its wipe (note.h), the same on every system: what is on the screen, kept
-// where the signal handlers (or Windows' control handler) can wipe it too. What differs by
-// system is note_platform.h's.
+// where the signal handlers (or Windows' control handler) can wipe it too, and whether notes
+// are over. What differs by system is note_platform.h's, in each wing's note.cpp.
 #include "note.h"
 
 #include <atomic>

@@ -31,17 +31,24 @@ void show_note(const char* text, std::size_t size, std::size_t column);
 // writes again.
 void wipe_note();
 
-// For the POSIX console. Notes are shown only once allow_notes() has been called, when signal
-// handlers that call the others are in place. The others are async-signal-safe: the first
-// wipes the note if the terminal takes it at once (a program ending or stopping), and says
-// whether notes were still being shown; the second leaves it, since the cursor may be anywhere
-// after a continue. After either no note is shown again, but for the third: a stop that never
-// came (the system drops the stops of an orphaned process group) has left the cursor where it
-// was, and notes go on as before it if they were still being shown then.
+// On a POSIX terminal, notes are shown only once allow_notes() has been called, when signal
+// handlers that wipe one are in place (on Windows the console's control handler does, from the
+// first note on, and allow_notes() does nothing).
 void allow_notes();
+// Async-signal-safe: for the POSIX signal handlers that end or stop the program, and Windows'
+// control handler. Wipes the note if the terminal takes it at once, and says whether notes were
+// still being shown.
 bool wipe_note_on_signal();
+// Async-signal-safe: for the POSIX continue handler. Forgets the note and leaves it, since the
+// cursor may be anywhere after a continue.
 void drop_note_on_continue();
+// Async-signal-safe: for the POSIX stop handler, after a stop that never came (the system drops
+// the stops of an orphaned process group). The cursor is where it was, and notes go on as before
+// it if they were still being shown then (what wipe_note_on_signal() said).
 void go_on_after_no_stop(bool notes_were_shown);
+// True once the wipe or the forgetting above has been called and not undone: no note is shown
+// again.
+bool notes_ended();
 
 }  // namespace console
 

@@ -1,7 +1,11 @@
-// What a note (note.h) needs from each system: for note.cpp and note_posix.cpp or
-// note_windows.cpp only.
+// What a note (note.h) needs from each system: for note.cpp, and posix/note.cpp or
+// windows/note.cpp, which supply it, only.
 #ifndef BIGCALC_NOTE_PLATFORM_H
 #define BIGCALC_NOTE_PLATFORM_H
+
+#ifndef BIGCALC_CONSOLE_LIBRARY
+#error "private to the console library: include console.h, output.h, note.h or key_reader.h"
+#endif
 
 #include <cstddef>
 
@@ -10,8 +14,6 @@ namespace console {
 // Notes go to standard error.
 inline constexpr int note_descriptor = 2;
 
-// True once a stop or signal has ended notes for the rest of the run.
-bool notes_ended();
 // True when the terminal would take a note at once, without making the program wait.
 bool terminal_takes_now();
 // One attempt to write without waiting, for signal handlers: async-signal-safe.

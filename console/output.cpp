@@ -5,8 +5,8 @@
 namespace console {
 
 descriptor_buffer::descriptor_buffer(int fd) : fd_(fd) {
-  // The message is made in advance of need, so that a failure never has to allocate for it.
-  failure_.reserve(128);
+  // Room for the message made in advance of need: a failure copies it in, never allocates.
+  failure_.reserve(longest_failure_text);
   setp(buffer_, buffer_ + sizeof buffer_);
 }
 
@@ -16,7 +16,7 @@ bool descriptor_buffer::write_through(const char* data, std::size_t size) {
   }
   const int error = write_all(fd_, data, size);
   if (error != 0) {
-    failure_ = failure_text(error);
+    failure_.assign(failure_text(error));
     return false;
   }
   return true;

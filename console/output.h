@@ -55,8 +55,10 @@ class message_buffer final : public std::streambuf {
   int fd_;
 };
 
-// The message for a write that failed with `error` (an errno value) just now.
-std::string failure_text(int error);
+// The message for a write that failed with `error` (an errno value) just now: at most
+// longest_failure_text characters, valid until the next call.
+inline constexpr std::size_t longest_failure_text = 255;
+const char* failure_text(int error);
 
 }  // namespace console
 

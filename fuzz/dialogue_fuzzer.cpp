@@ -9,14 +9,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "dialogue_text.h"
 #include "front_end.h"
 #include "gmp_reference.h"
 #include "memory_keyboard.h"
 
 namespace {
 
-const std::string banner = "\t\t\t  * Welcome To Program *\n\nEnter Number A :";
-const std::string b_prompt = "\n\n\nEnter Number B : ";
+const std::string banner = dialogue_text::until_a();
+const std::string b_prompt = dialogue_text::until_b().substr(banner.size());
 
 // A failed check is a finding: libFuzzer keeps the input and reports the line.
 #define check(ok) ((ok) ? (void)0 : failed(__LINE__))
@@ -26,8 +27,7 @@ const std::string b_prompt = "\n\n\nEnter Number B : ";
 }
 
 std::string expected_results(const std::string& a, const std::string& b) {
-  return banner + b_prompt + "\n\n*******************\n\n{A*B} ====> " + reference_product(a, b) +
-         "a+b = " + reference_sum(a, b);
+  return dialogue_text::transcript(reference_product(a, b), reference_sum(a, b));
 }
 
 // One number by the entry rules: digits count, a carriage return ends the number once it has a

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "dialogue_text.h"
 #include "front_end.h"
 #include "list_helpers.h"
 #include "memory_keyboard.h"
@@ -11,12 +12,9 @@
 
 namespace {
 
-const std::string banner = "\t\t\t  * Welcome To Program *\n\nEnter Number A :";
-
-std::string transcript(const std::string& product, const std::string& sum) {
-  return banner + "\n\n\nEnter Number B : \n\n*******************\n\n{A*B} ====> " + product +
-         "a+b = " + sum;
-}
+using dialogue_text::transcript;
+using dialogue_text::until_a;
+using dialogue_text::until_b;
 
 struct entry_case {
   const char* what;
@@ -78,12 +76,13 @@ TEST(RunCalculator, WritesTheDialogueAndEndsOnEveryInput) {
       {"keys end at the second pause", "12\r34\rx", transcript("408", "46"), "1234", "", 0},
       {"leading zeros", "007\r1\r  ", transcript("007", "008"), "0071", "", 0},
       {"zero times a number", "0\r123\r  ", transcript("000", "123"), "0123", "", 0},
-      {"no keys at all", "", banner, "", "bigcalc: input ended before number A was complete\n", 1},
-      {"keys end inside A", "12", banner, "12",
+      {"no keys at all", "", until_a(), "", "bigcalc: input ended before number A was complete\n",
+       1},
+      {"keys end inside A", "12", until_a(), "12",
        "bigcalc: input ended before number A was complete\n", 1},
-      {"keys end before B", "12\r", banner + "\n\n\nEnter Number B : ", "12",
+      {"keys end before B", "12\r", until_b(), "12",
        "bigcalc: input ended before number B was complete\n", 1},
-      {"keys end inside B", "12\r3\n", banner + "\n\n\nEnter Number B : ", "123",
+      {"keys end inside B", "12\r3\n", until_b(), "123",
        "bigcalc: input ended before number B was complete\n", 1},
   };
   for (const run_case& c : cases) {
@@ -100,9 +99,8 @@ TEST(RunCalculator, ShowsTheSumOnlyAfterTheFirstPause) {
   ASSERT_EQ(run_calculator(), 0);
   const auto& seen = dialogue.keyboard.output_at_reads;
   ASSERT_EQ(seen.size(), 8u);  // 3 keys for A, 3 for B, 2 pauses
-  EXPECT_EQ(seen[6], transcript("408", "").substr(0, seen[6].size()));
-  EXPECT_EQ(seen[6].substr(seen[6].size() - 3), "408");
-  EXPECT_EQ(seen[7].substr(seen[7].size() - 8), "a+b = 46");
+  EXPECT_EQ(seen[6], dialogue_text::until_product() + "408");
+  EXPECT_EQ(seen[7], transcript("408", "46"));
 }
 
 TEST(RunCalculator, OneSpecialKeySatisfiesBothPauses) {
@@ -145,13 +143,12 @@ class failing_after_keys final : public console::keyboard {
 };
 
 TEST(RunCalculator, ReportsAReadThatFails) {
-  const std::string up_to_product =
-      transcript("408", "").substr(0, transcript("408", "").size() - 6);
+  const std::string up_to_product = dialogue_text::until_product() + "408";
   const std::string error =
       std::string("bigcalc: cannot read standard input: ") + std::strerror(EIO) + "\n";
   const run_case cases[] = {
-      {"while typing A", "12", banner, "12", error, 1},
-      {"while typing B", "12\r3", banner + "\n\n\nEnter Number B : ", "123", error, 1},
+      {"while typing A", "12", until_a(), "12", error, 1},
+      {"while typing B", "12\r3", until_b(), "123", error, 1},
       {"at the first pause", "12\r34\r", up_to_product, "1234", error, 1},
       {"at the second pause", "12\r34\rx", transcript("408", "46"), "1234", error, 1},
   };

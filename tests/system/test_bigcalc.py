@@ -20,10 +20,12 @@ import time
 import sys
 import unittest
 
+from dialogue import (BANNER, PRODUCT, PROMPT_A, PROMPT_B, SUM, results, transcript, until_a,
+                      until_b)
+
 sys.set_int_max_str_digits(0)
 BIGCALC = os.environ.get("BIGCALC", "build/bigcalc")
 
-BANNER = b"\t\t\t  * Welcome To Program *\n\nEnter Number A :"
 END_A = "bigcalc: input ended before number A was complete\n"
 END_B = "bigcalc: input ended before number B was complete\n"
 
@@ -75,11 +77,6 @@ def unprivileged():
     os.setuid(NOBODY)
 
 
-def transcript(product, sum_):
-    return (BANNER + b"\n\n\nEnter Number B : \n\n*******************\n\n{A*B} ====> "
-            + product + b"a+b = " + sum_)
-
-
 def on_terminal(text):
     """What the terminal shows for program output: each "\\n" turned into "\\r\\n"."""
     return text.replace(b"\n", b"\r\n")
@@ -89,14 +86,14 @@ def example_run(test, t, keys_for_a=b"12\r"):
     """The example session on the terminal `t`, A typed as `keys_for_a` (12 and Enter, with
     whatever else among them is ignored) and B as 34: each pause holds until a key, the screen is
     byte for byte the dialogue, and the terminal is given back."""
-    t.read_until(b"Enter Number A :")
+    t.read_until(PROMPT_A)
     t.type(keys_for_a)
-    t.read_until(b"Enter Number B : ")
+    t.read_until(PROMPT_B)
     t.type(b"34\r")
-    t.read_until(b"====> 408")
+    t.read_until(PRODUCT + b"408")
     test.assertTrue(t.quiet_for(0.5), "the sum came before a key was pressed")
     t.type(b"x")
-    t.read_until(b"a+b = 46")
+    t.read_until(SUM + b"46")
     test.assertTrue(t.quiet_for(0.5))
     test.assertIsNone(t.process.poll(), "ended before the second pause")
     t.type(b"y")
@@ -215,10 +212,10 @@ class Terminal:
         typist.join()
         return self.seen
 
-    def start_product_until_its_figure(self, digits, figure=rb"====> \d+% done"):
+    def start_product_until_its_figure(self, digits, figure=re.escape(PRODUCT) + rb"\d+% done"):
         """Types A and B, `digits` sevens each, and reads until the progress figure matches
         `figure`: the echo of so many keys fills the terminal unless it is read meanwhile."""
-        self.read_until(b"Enter Number A :")
+        self.read_until(PROMPT_A)
         keys = f"{'7' * digits}\r{'7' * digits}\r".encode()
         typist = threading.Thread(target=self.type, args=(keys,))
         typist.start()
@@ -259,25 +256,25 @@ class OnATerminal(unittest.TestCase):
 
     def test_keys_that_are_not_digits_are_neither_echoed_nor_kept(self):
         t = self.term
-        t.read_until(b"Enter Number A :")
+        t.read_until(PROMPT_A)
         # Enter first, letters, signs, space, Backspace, Ctrl-J, Delete, Ctrl+Left, F5, Esc.
         t.type(b"\r1x-+ \x7f\n\x1b[3~2\x1b[1;5D\x1b[15~3")
         time.sleep(0.05)
         t.type(b"\x1b")
         time.sleep(0.3)
         t.type(b"\r")
-        t.read_until(b"A :123\r\n\r\n\r\nEnter Number B : ")
+        t.read_until(PROMPT_A + b"123\r\n\r\n\r\n" + PROMPT_B)
         t.type(b"2\r")
-        t.read_until(b"====> 246")
+        t.read_until(PRODUCT + b"246")
         # One special key at the first pause satisfies both: the program ends after the sum.
         t.type(b"\x1b[A")
         self.assertEqual(t.wait(), 0)
-        self.assertTrue(t.seen.endswith(b"====> 246a+b = 125"), t.seen)
+        self.assertTrue(t.seen.endswith(PRODUCT + b"246" + SUM + b"125"), t.seen)
         self.assertEqual(t.settings(), t.settings_at_start)
 
     def test_terminal_is_switched_while_running_and_given_back(self):
         t = self.term
-        t.read_until(b"Enter Number A :")
+        t.read_until(PROMPT_A)
         running = t.settings()
         self.assertEqual(running[3] & (termios.ICANON | termios.ECHO), 0)
         self.assertEqual(running[0] & termios.ICRNL, 0)
@@ -305,7 +302,7 @@ class OnATerminal(unittest.TestCase):
             with self.subTest(name):
                 t = Terminal(env=no_sanitizer_handlers)
                 try:
-                    t.read_until(b"Enter Number A :")
+                    t.read_until(PROMPT_A)
                     t.type(b"12")
                     t.read_until(b":12")
                     if key:
@@ -328,9 +325,9 @@ class OnATerminalAtTheEdges(unittest.TestCase):
 
     def finish_example_run(self, t):
         t.type(b"34\r")
-        t.read_until(b"====> 408")
+        t.read_until(PRODUCT + b"408")
         t.type(b"x")
-        t.read_until(b"a+b = 46")
+        t.read_until(SUM + b"46")
         t.type(b"y")
         self.assertEqual(t.wait(), 0)
         self.assertEqual(t.settings(), t.settings_at_start)
@@ -347,11 +344,11 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                                  (b"\x1bO1;", b"\x1bls\r", b"ls\r")]:
             with self.subTest(key=key, after=after):
                 self.term = t = Terminal()
-                t.read_until(b"Enter Number A :")
+                t.read_until(PROMPT_A)
                 t.type(b"12\r34\r")
-                t.read_until(b"====> 408")
+                t.read_until(PRODUCT + b"408")
                 t.type(b"x")
-                t.read_until(b"a+b = 46")
+                t.read_until(SUM + b"46")
                 t.type(key + after)  # in one write, as keys typed ahead arrive
                 self.assertEqual(t.wait(), 0)
                 self.assertEqual(t.settings(), t.settings_at_start)
@@ -367,7 +364,7 @@ class OnATerminalAtTheEdges(unittest.TestCase):
         # The terminal's line mode has turned that Enter into a line feed by the time the
         # program reads it.
         self.term = t = Terminal(typed_ahead=b"12\r")
-        t.read_until(b"Enter Number B : ")
+        t.read_until(PROMPT_B)
         self.finish_example_run(t)
 
     def test_started_in_the_background_then_brought_to_the_foreground(self):
@@ -381,26 +378,26 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                          f"{[int(sig) for sig in blocked]}); os.execv(sys.argv[1], sys.argv[1:])")
                 self.term = t = Terminal(command=[sys.executable, "-c", start, sys.executable,
                                                   shell, os.path.abspath(BIGCALC)])
-                t.read_until(b"Enter Number A :")
+                t.read_until(PROMPT_A)
                 t.type(b"12\r")
-                t.read_until(b"Enter Number B : ")
+                t.read_until(PROMPT_B)
                 self.finish_example_run(t)
                 t.close()
 
     def test_a_non_blocking_terminal_is_waited_on(self):
         self.term = t = Terminal(nonblocking=True)
-        t.read_until(b"Enter Number A :")
+        t.read_until(PROMPT_A)
         t.type(b"12\r")
-        t.read_until(b"Enter Number B : ")
+        t.read_until(PROMPT_B)
         self.finish_example_run(t)
 
     def test_a_long_result_on_a_non_blocking_terminal_arrives_whole(self):
         self.term = t = Terminal(nonblocking=True)
-        t.read_until(b"Enter Number A :")
+        t.read_until(PROMPT_A)
         b = "9" * 200_000
-        t.type_and_read_slowly(f"7\r{b}\r".encode(), b"====> " + str(7 * int(b)).encode())
+        t.type_and_read_slowly(f"7\r{b}\r".encode(), PRODUCT + str(7 * int(b)).encode())
         t.type(b"x")
-        t.read_until(b"a+b = " + str(7 + int(b)).encode(), timeout=PATIENCE)
+        t.read_until(SUM + str(7 + int(b)).encode(), timeout=PATIENCE)
         t.type(b"y")
         self.assertEqual(t.wait(), 0)
 
@@ -408,15 +405,15 @@ class OnATerminalAtTheEdges(unittest.TestCase):
         """As under setsid: the terminal on standard input but no controlling terminal. The
         digits are echoed there, and Ctrl-C typed to it still ends the program."""
         self.term = t = Terminal(controlling=False)
-        t.read_until(b"Enter Number A :")
+        t.read_until(PROMPT_A)
         t.type(b"12\r")
-        t.read_until(b"Enter Number A :12\r\n\r\n\r\nEnter Number B : ")
+        t.read_until(PROMPT_A + b"12\r\n\r\n\r\n" + PROMPT_B)
         self.finish_example_run(t)
         t.close()
         for key, sig in [(b"\x03", signal.SIGINT), (b"\x1c", signal.SIGQUIT)]:
             with self.subTest(sig=sig):
                 self.term = t = Terminal(controlling=False)
-                t.read_until(b"Enter Number A :")
+                t.read_until(PROMPT_A)
                 t.type(b"1" + key)
                 self.assertEqual(t.wait(), -sig)
                 self.assertEqual(t.settings(), t.settings_at_start)
@@ -453,9 +450,9 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                 self.term = t = Terminal(controlling=False, command=[program], opened=opened,
                                          preexec=unprivileged, **elsewhere)
                 if screen_shows is None:
-                    t.read_until(b"Enter Number A :")
+                    t.read_until(PROMPT_A)
                     t.type(b"12\r")
-                    t.read_until(b"Enter Number A :12\r\n\r\n\r\nEnter Number B : ")
+                    t.read_until(PROMPT_A + b"12\r\n\r\n\r\n" + PROMPT_B)
                     self.finish_example_run(t)
                 else:
                     t.wait_for_key_mode()
@@ -480,9 +477,9 @@ class OnATerminalAtTheEdges(unittest.TestCase):
         for controlling in (True, False):
             with self.subTest(controlling=controlling):
                 self.term = t = Terminal(controlling=controlling, preexec=without_signal_keys)
-                t.read_until(b"Enter Number A :")
+                t.read_until(PROMPT_A)
                 t.type(b"1\x032\x1c\r34\r")
-                t.read_until(b"====> 408")
+                t.read_until(PRODUCT + b"408")
                 t.type(b"xy")
                 self.assertEqual(t.wait(), 0)
                 self.assertFalse(t.settings()[3] & termios.ISIG)
@@ -498,7 +495,7 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                                   (False, signal.SIGTSTP)]:
             with self.subTest(controlling=controlling, stop=stop):
                 self.term = t = Terminal(controlling=controlling)
-                t.read_until(b"Enter Number A :")
+                t.read_until(PROMPT_A)
                 t.type(b"1")
                 t.read_until(b"A :1")
                 if isinstance(stop, bytes):
@@ -508,7 +505,7 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                 wait_until_signals_handled(t.process)
                 self.assertFalse(t.settings()[3] & termios.ICANON, "left in the line mode")
                 t.type(b"2\r")
-                t.read_until(b"Enter Number B : ")
+                t.read_until(PROMPT_B)
                 self.finish_example_run(t)
                 t.close()
 
@@ -588,10 +585,10 @@ class ProgressOfALongProduct(unittest.TestCase):
         a = "".join(r.choice("0123456789") for _ in range(600))
         b = "".join(r.choice("0123456789") for _ in range(500))
         self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS)
-        t.read_until(b"Enter Number A :")
+        t.read_until(PROMPT_A)
         t.type(f"{a}\r{b}\rxy".encode())
         self.assertEqual(t.wait(timeout=PATIENCE), 0)
-        self.assertRegex(t.seen, rb"====> \d+% done, about \d+ \w+ left\x08+")
+        self.assertRegex(t.seen, re.escape(PRODUCT) + rb"\d+% done, about \d+ \w+ left\x08+")
         product = str(int(a) * int(b)).zfill(len(a) + len(b) - 1).encode()
         sum_ = str(int(a) + int(b)).zfill(len(a)).encode()
         without = on_terminal(transcript(product, sum_)).replace(
@@ -617,8 +614,8 @@ class ProgressOfALongProduct(unittest.TestCase):
                 t.type(b"\x03")
                 self.assertEqual(t.wait(timeout=PATIENCE), -signal.SIGINT)
                 lines, cursor = screen(t.seen, self.COLUMNS)
-                self.assertEqual(lines[-1], "{A*B} ====>")
-                self.assertEqual(cursor, (len(lines) - 1, len("{A*B} ====> ")))
+                self.assertEqual(lines[-1], PRODUCT.decode().rstrip())
+                self.assertEqual(cursor, (len(lines) - 1, len(PRODUCT)))
                 self.assertEqual(t.settings(), t.settings_at_start)
                 t.close()
 
@@ -629,7 +626,7 @@ class ProgressOfALongProduct(unittest.TestCase):
         keys itself, and must do that too. A signal from elsewhere must not wait for the user to
         let output go on: the program ends at once, the user's hold kept, and the figure stays
         on the line, since no program can wipe it without writing."""
-        figure = r"\{A\*B\} ====> \d+% done, about \d+ \w+ left"
+        figure = re.escape(PRODUCT.decode()) + r"\d+% done, about \d+ \w+ left"
         for controlling, key, sig in [(True, b"\x03", signal.SIGINT),
                                       (False, b"\x03", signal.SIGINT),
                                       (False, b"\x1c", signal.SIGQUIT),
@@ -639,7 +636,7 @@ class ProgressOfALongProduct(unittest.TestCase):
             with self.subTest(controlling=controlling, signal=sig.name, key=key):
                 self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS,
                                          controlling=controlling)
-                t.start_product_until_its_figure(20_000, rb"====> \d+% done, about")
+                t.start_product_until_its_figure(20_000, re.escape(PRODUCT) + rb"\d+% done, about")
                 t.type(b"\x13")
                 held = lambda: not select.select([], [t.slave], [], 0)[1]
                 while not held():
@@ -654,10 +651,10 @@ class ProgressOfALongProduct(unittest.TestCase):
                 t.wait()
                 lines, cursor = screen(t.seen, self.COLUMNS)
                 if key:
-                    self.assertEqual(lines[-1], "{A*B} ====>")
+                    self.assertEqual(lines[-1], PRODUCT.decode().rstrip())
                 else:
                     self.assertRegex(lines[-1], f"^{figure}$")
-                self.assertEqual(cursor, (len(lines) - 1, len("{A*B} ====> ")))
+                self.assertEqual(cursor, (len(lines) - 1, len(PRODUCT)))
                 self.assertEqual(t.settings(), t.settings_at_start)
                 t.close()
 
@@ -670,7 +667,7 @@ class ProgressOfALongProduct(unittest.TestCase):
             with self.subTest(controlling=controlling, stop=key or sig.name):
                 self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS,
                                          controlling=controlling)
-                t.start_product_until_its_figure(20_000, rb"====> \d+% done, about")
+                t.start_product_until_its_figure(20_000, re.escape(PRODUCT) + rb"\d+% done, about")
                 self.assertNotRegex(t.seen, wiped_then_shown)
                 if key:
                     t.type(key)
@@ -679,7 +676,7 @@ class ProgressOfALongProduct(unittest.TestCase):
                 t.read_until_match(wiped_then_shown)
                 t.type(b"\x03")
                 self.assertEqual(t.wait(timeout=PATIENCE), -signal.SIGINT)
-                self.assertEqual(screen(t.seen, self.COLUMNS)[0][-1], "{A*B} ====>")
+                self.assertEqual(screen(t.seen, self.COLUMNS)[0][-1], PRODUCT.decode().rstrip())
                 self.assertEqual(t.settings(), t.settings_at_start)
                 t.close()
 
@@ -688,7 +685,8 @@ class ProgressOfALongProduct(unittest.TestCase):
         after them do not come back from (xterm, the Linux console), and the product would start
         a line too low. At 30 columns the line after `{A*B} ====> ` has 17 to wipe."""
         self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS)
-        t.start_product_until_its_figure(20_000, rb"====> \d+% done, about \d+ \w+ left")
+        t.start_product_until_its_figure(
+            20_000, re.escape(PRODUCT) + rb"\d+% done, about \d+ \w+ left")
         fcntl.ioctl(t.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 30, 0, 0))
         t.type(b"\x03")
         self.assertEqual(t.wait(timeout=PATIENCE), -signal.SIGINT)
@@ -726,15 +724,15 @@ def run_piped(keys, stdout=subprocess.PIPE, timeout=PATIENCE):
 
 class ThroughPipes(unittest.TestCase):
     def test_output_and_status_for_every_way_the_input_ends(self):
-        b_prompt = BANNER + b"\n\n\nEnter Number B : "
+        b_prompt = until_b()
         cases = [
             (b"12\r34\rxy", transcript(b"408", b"46"), "", 0),
             (b"12\r34\r", transcript(b"408", b"46"), "", 0),
             (b"12\r34\rx", transcript(b"408", b"46"), "", 0),
             (b"\r007\r\n1\r", transcript(b"007", b"008"), "", 0),
             (b"0\r123\r", transcript(b"000", b"123"), "", 0),
-            (b"", BANNER, END_A, 1),
-            (b"12", BANNER, END_A, 1),
+            (b"", until_a(), END_A, 1),
+            (b"12", until_a(), END_A, 1),
             (b"12\r", b_prompt, END_B, 1),
             (b"12\r3\n", b_prompt, END_B, 1),
         ]
@@ -816,7 +814,7 @@ class ThroughPipes(unittest.TestCase):
                                  start_new_session=True, timeout=PATIENCE)
         finally:
             os.close(directory)
-        self.assertEqual(run.stdout, BANNER)
+        self.assertEqual(run.stdout, until_a())
         self.assertEqual(run.stderr, b"bigcalc: cannot read standard input: Is a directory\n")
         self.assertEqual(run.returncode, 1)
 
@@ -838,7 +836,7 @@ class ThroughPipes(unittest.TestCase):
         while select.select([master], [], [], 0.2)[0]:
             screen += os.read(master, 65536)
         self.assertEqual(process.returncode, 1)
-        self.assertNotIn(b"Welcome", screen)
+        self.assertNotIn(BANNER, screen)
         self.assertTrue(
             screen.endswith(b"bigcalc: cannot write standard output: Bad file descriptor\r\n"),
             screen)
@@ -855,7 +853,7 @@ class ThroughPipes(unittest.TestCase):
         b = "1" + "0" * 4999
         run = run_piped(f"{a}\r{b}\rxy".encode())
         self.assertEqual(run.returncode, 0)
-        product, sum_ = run.stdout.split(b"====> ")[1].split(b"a+b = ")
+        product, sum_ = results(run.stdout)
         self.assertEqual(product, str(int(a) * int(b)).zfill(len(a) + len(b) - 1).encode())
         self.assertEqual(sum_, str(int(a) + int(b)).encode())
 
@@ -922,7 +920,7 @@ class CommandLine(unittest.TestCase):
                 run = subprocess.run([BIGCALC, *args], input=b"12\r34\rxy", capture_output=True,
                                      start_new_session=True, timeout=PATIENCE)
                 self.assertRegex(run.stdout, out)
-                self.assertNotIn(b"Welcome", run.stdout)
+                self.assertNotIn(BANNER, run.stdout)
                 self.assertEqual(run.stderr.decode(), err)
                 self.assertEqual(run.returncode, status)
 

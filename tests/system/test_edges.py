@@ -20,6 +20,7 @@ import threading
 import time
 import unittest
 
+from dialogue import PRODUCT, PROMPT_A, PROMPT_B, TEXT, results
 from test_bigcalc import (BIGCALC, PATIENCE, Terminal, digits_for_a_product_of,
                           full_nonblocking_pipe, runnable_by_anyone, unprivileged,
                           wait_until_asleep_or_ended)
@@ -118,10 +119,10 @@ class JobControl(unittest.TestCase):
         self.addCleanup(shell.close)
         at_prompt = shell.settings()
         shell.type(os.path.abspath(BIGCALC), "Enter")
-        shell.wait_for(lambda s: "Enter Number A :" in s)
+        shell.wait_for(lambda s: TEXT.PROMPT_A in s)
         self.assertNotEqual(shell.settings(), at_prompt)
         shell.type("12")
-        shell.wait_for(lambda s: "Enter Number A :12" in s)
+        shell.wait_for(lambda s: TEXT.PROMPT_A + "12" in s)
         return shell, at_prompt
 
     @staticmethod
@@ -130,9 +131,9 @@ class JobControl(unittest.TestCase):
         shell.type("fg", "Enter")
         shell.wait_for(lambda s: s != at_prompt, what="settings")
         shell.type("3", "Enter")
-        shell.wait_for(lambda s: "Enter Number B :" in s)  # the screen drops trailing spaces
+        shell.wait_for(lambda s: TEXT.PROMPT_B.rstrip() in s)  # the screen drops trailing spaces
         shell.type("45", "Enter")
-        shell.wait_for(lambda s: "====> 5535" in s)
+        shell.wait_for(lambda s: TEXT.PRODUCT + "5535" in s)
 
     def test_suspend_and_resume_in_the_middle_of_a_number(self):
         shell, at_prompt = self.start_and_type_12()
@@ -144,7 +145,7 @@ class JobControl(unittest.TestCase):
         shell.wait_for(lambda s: "$ echo shell-echo-works\nshell-echo-works\n" in s)
         self.resume_and_multiply_by_45(shell, at_prompt)
         shell.type("x")
-        shell.wait_for(lambda s: "a+b = 168" in s)
+        shell.wait_for(lambda s: TEXT.SUM + "168" in s)
         shell.type("y")
         shell.wait_for(lambda s: s.rstrip().endswith("168$"))
         shell.type("echo status=$?", "Enter")
@@ -191,7 +192,7 @@ class JobControl(unittest.TestCase):
                 # The command line may wrap anywhere, and the shell's next prompt lands among the
                 # program's lines, since the program only starts once the shell's job has ended.
                 screen = shell.wait_for(lambda s: re.search(r"^status=\d", s, re.M))
-                self.assertIn("Enter Number A :bigcalc: cannot read standard input: "
+                self.assertIn(TEXT.PROMPT_A + "bigcalc: cannot read standard input: "
                               "Input/output error\nstatus=1\n", screen.replace("$ ", ""))
                 self.assertEqual(shell.settings(), at_prompt)
 
@@ -202,7 +203,7 @@ class JobControl(unittest.TestCase):
         self.addCleanup(shell.close)
         at_prompt = shell.settings()
         shell.type(f"BIGCALC_PROGRESS_DELAY_MS=0 {os.path.abspath(BIGCALC)}", "Enter")
-        shell.wait_for(lambda s: "Enter Number A :" in s)
+        shell.wait_for(lambda s: TEXT.PROMPT_A in s)
         # Long enough to be stopped in the middle, however slow this build and machine are.
         digits = digits_for_a_product_of(10)
         with tempfile.NamedTemporaryFile() as keys:
@@ -210,10 +211,11 @@ class JobControl(unittest.TestCase):
             keys.flush()
             shell.tmux("load-buffer", keys.name)
             shell.tmux("paste-buffer", "-t", "0")
-        shell.wait_for(lambda s: re.search(r"====> \d+% done, about \d+ \w+ left", s))
+        figure = re.escape(TEXT.PRODUCT) + r"\d+% done, about \d+ \w+ left"
+        shell.wait_for(lambda s: re.search(figure, s))
         shell.type("C-z")
         screen = shell.wait_for(lambda s: "Stopped" in s)
-        self.assertIn("\n{A*B} ====>\n", screen)
+        self.assertIn("\n" + TEXT.PRODUCT.rstrip() + "\n", screen)
         self.assertEqual(shell.settings(), at_prompt)
         shell.type("fg", "Enter")
         shell.wait_for(lambda s: s != at_prompt, what="settings")
@@ -221,7 +223,7 @@ class JobControl(unittest.TestCase):
         shell.wait_for(lambda s: s.rstrip().endswith("$"), timeout=PATIENCE * 5)
         everything = shell.tmux("capture-pane", "-p", "-t", "0", "-S", "-")
         self.assertNotIn("% done", everything)
-        self.assertIn("\n{A*B} ====>\n", everything)
+        self.assertIn("\n" + TEXT.PRODUCT.rstrip() + "\n", everything)
         self.assertEqual(shell.settings(), at_prompt)
 
 
@@ -231,9 +233,9 @@ class JobControl(unittest.TestCase):
         the shell; `fg` brings it back to the pause."""
         shell, at_prompt = self.start_and_type_12()
         shell.type("3", "Enter")
-        shell.wait_for(lambda s: "Enter Number B :" in s)
+        shell.wait_for(lambda s: TEXT.PROMPT_B.rstrip() in s)
         shell.type("45", "Enter")
-        shell.wait_for(lambda s: "====> 5535" in s)
+        shell.wait_for(lambda s: TEXT.PRODUCT + "5535" in s)
         shell.type("C-z")
         shell.wait_for(lambda s: "Stopped" in s)
         shell.type("bg", "Enter")
@@ -243,7 +245,7 @@ class JobControl(unittest.TestCase):
         shell.type("fg", "Enter")
         shell.wait_for(lambda s: s != at_prompt, what="settings")
         shell.type("x")
-        shell.wait_for(lambda s: "a+b = 168" in s)
+        shell.wait_for(lambda s: TEXT.SUM + "168" in s)
         shell.type("y")
         shell.wait_for(lambda s: s.rstrip().endswith("168$"))
         shell.type("echo status=$?", "Enter")
@@ -279,7 +281,7 @@ class JobControl(unittest.TestCase):
             drain.join()
         self.assertIn("bigcalc: cannot read standard input: Input/output error\nstatus=1\n",
                       screen)
-        self.assertIn(b"Enter Number A :", drained[0])
+        self.assertIn(PROMPT_A, drained[0])
         self.assertEqual(shell.settings(), at_prompt)
 
     def test_orphaned_while_it_waits_for_a_key_it_says_so_within_a_second(self):
@@ -293,7 +295,7 @@ class JobControl(unittest.TestCase):
             self.addCleanup(shell.close)
             at_prompt = shell.settings()
             shell.type(f"sh -c '({program}) & read x <{go}'; echo script-ended", "Enter")
-            shell.wait_for(lambda s: "Enter Number A :" in s)
+            shell.wait_for(lambda s: TEXT.PROMPT_A in s)
             shell.wait_for(lambda s: s != at_prompt, what="settings")
             with open(go, "w") as fifo:
                 fifo.write("\n")
@@ -313,13 +315,13 @@ class JobControl(unittest.TestCase):
         # The product need only outlast the keys typed while it runs.
         digits = digits_for_a_product_of(5)
         shell.type(os.path.abspath(BIGCALC), "Enter")
-        shell.wait_for(lambda s: "Enter Number A :" in s)
+        shell.wait_for(lambda s: TEXT.PROMPT_A in s)
         shell.type("-l", random_digits(digits, 1))
         shell.type("Enter")
-        shell.wait_for(lambda s: "Enter Number B :" in s)
+        shell.wait_for(lambda s: TEXT.PROMPT_B.rstrip() in s)
         shell.type("-l", random_digits(digits, 2))
         shell.type("Enter")
-        shell.wait_for(lambda s: "====>" in s)  # the screen drops trailing spaces
+        shell.wait_for(lambda s: TEXT.PRODUCT.rstrip() in s)  # the screen drops trailing spaces
         shell.type("xy", "echo hi", "Enter")
         shell.wait_for(lambda s: s.rstrip().endswith("$ echo hi\nhi\n$"), timeout=PATIENCE * 5)
         self.assertEqual(shell.settings(), at_prompt)
@@ -333,18 +335,18 @@ class UnderAShellThatLeavesTheTerminalAlone(unittest.TestCase):
         shell = Shell(DASH)
         self.addCleanup(shell.close)
         shell.type(os.path.abspath(BIGCALC), "Enter")
-        shell.wait_for(lambda s: "Enter Number A :" in s)
+        shell.wait_for(lambda s: TEXT.PROMPT_A in s)
         shell.type("12")
-        shell.wait_for(lambda s: "Enter Number A :12" in s)
+        shell.wait_for(lambda s: TEXT.PROMPT_A + "12" in s)
         shell.type("C-z")
         shell.wait_for(lambda s: "Stopped" in s)
         return shell
 
     @staticmethod
     def finish(shell):
-        shell.wait_for(lambda s: "Enter Number B :" in s)
+        shell.wait_for(lambda s: TEXT.PROMPT_B.rstrip() in s)
         shell.type("45", "Enter")
-        shell.wait_for(lambda s: "====> 5625" in s)
+        shell.wait_for(lambda s: TEXT.PRODUCT + "5625" in s)
         shell.type("xy")
         shell.wait_for(lambda s: s.rstrip().endswith("170$"))
 
@@ -353,7 +355,7 @@ class UnderAShellThatLeavesTheTerminalAlone(unittest.TestCase):
         # All at once: the 5 and its Enter arrive while the shell's line mode is still on.
         shell.type("fg", "Enter", "5", "Enter")
         self.finish(shell)
-        self.assertIn("====> 5625", shell.screen())  # 125 x 45
+        self.assertIn(TEXT.PRODUCT + "5625", shell.screen())  # 125 x 45
 
     def test_settings_changed_while_stopped_are_given_back(self):
         shell = self.stop_with_12_typed()
@@ -380,11 +382,11 @@ class SignalsDuringAProduct(unittest.TestCase):
     def start_long_product(self, digits=8000, controlling=True, **terminal):
         term = Terminal(controlling=controlling, **terminal)
         self.addCleanup(term.close)
-        term.read_until(b"Enter Number A :")
+        term.read_until(PROMPT_A)
         term.type(random_digits(digits, 1).encode() + b"\r")
-        term.read_until(b"Enter Number B : ")
+        term.read_until(PROMPT_B)
         term.type(random_digits(digits, 2).encode() + b"\r")
-        term.read_until(b"====> ")
+        term.read_until(PRODUCT)
         time.sleep(0.2)
         self.assertIsNone(term.process.poll())
         return term
@@ -399,7 +401,7 @@ class SignalsDuringAProduct(unittest.TestCase):
                 else:
                     term.process.send_signal(sent)
                 self.assertEqual(term.wait(timeout=PATIENCE), -expected)
-                self.assertTrue(term.seen.endswith(b"====> "), "the product was finished")
+                self.assertTrue(term.seen.endswith(PRODUCT), "the product was finished")
                 self.assertEqual(term.settings(), term.settings_at_start)
 
     def test_signal_keys_on_a_terminal_that_is_not_the_controlling_one(self):
@@ -420,7 +422,7 @@ class SignalsDuringAProduct(unittest.TestCase):
                 term = self.start_long_product(12000, controlling=False, **terminal)
                 term.type(key)
                 self.assertEqual(term.wait(timeout=PATIENCE), -expected)
-                self.assertTrue(term.seen.endswith(b"====> "), "the product was finished")
+                self.assertTrue(term.seen.endswith(PRODUCT), "the product was finished")
                 self.assertEqual(term.settings(), term.settings_at_start)
 
     def test_interrupt_key_while_the_result_waits_for_a_stalled_reader(self):
@@ -461,7 +463,7 @@ class OutOfMemory(unittest.TestCase):
                                  preexec_fn=limit_memory, start_new_session=True, timeout=120)
         self.assertEqual(run.returncode, 1)
         self.assertEqual(run.stderr, b"bigcalc: out of memory\n")
-        self.assertNotIn(b"====>", run.stdout)
+        self.assertNotIn(PRODUCT, run.stdout)
 
 
 class LargeNumbers(unittest.TestCase):
@@ -471,7 +473,7 @@ class LargeNumbers(unittest.TestCase):
         run = subprocess.run([BIGCALC], input=f"{a}\r{b}\rxy".encode(), capture_output=True,
                              start_new_session=True, timeout=1200)
         self.assertEqual(run.returncode, 0)
-        product, sum_ = run.stdout.split(b"====> ")[1].split(b"a+b = ")
+        product, sum_ = results(run.stdout)
         self.assertEqual((product, sum_), gmp_results(a, b))
 
     def test_a_million_digits_each(self):
@@ -486,7 +488,7 @@ class LargeNumbers(unittest.TestCase):
         run = subprocess.run([BIGCALC], input=f"7\r{b}\rxy".encode(), capture_output=True,
                              start_new_session=True, timeout=600)
         self.assertEqual(run.returncode, 0)
-        product, sum_ = run.stdout.split(b"====> ")[1].split(b"a+b = ")
+        product, sum_ = results(run.stdout)
         self.assertEqual((product, sum_), gmp_results("7", b))
 
 

@@ -18,8 +18,8 @@ import subprocess
 import sys
 import unittest
 
-from test_bigcalc import (BIGCALC, END_A, BANNER, PATIENCE, Terminal, example_run, screen,
-                          transcript)
+from dialogue import PRODUCT, PROMPT_A, PROMPT_B, transcript, until_a
+from test_bigcalc import BIGCALC, END_A, PATIENCE, Terminal, example_run, screen
 
 sys.set_int_max_str_digits(0)
 COMMAND = shlex.split(os.environ.get("BIGCALC_EMULATOR", "")) + [BIGCALC]
@@ -61,7 +61,7 @@ class ThroughPipes(unittest.TestCase):
 
     def test_input_that_ends_before_a_number_is_complete(self):
         run = self.run_piped(b"12")
-        self.assertEqual((run.returncode, run.stdout, run.stderr.decode()), (1, BANNER, END_A))
+        self.assertEqual((run.returncode, run.stdout, run.stderr.decode()), (1, until_a(), END_A))
 
 
 class OnATerminal(unittest.TestCase):
@@ -83,8 +83,8 @@ class OnATerminal(unittest.TestCase):
         t.type(b"\x03")
         self.assertEqual(t.wait(), -signal.SIGINT)
         lines, cursor = screen(t.seen, columns)
-        self.assertEqual(lines[-1], "{A*B} ====>")
-        self.assertEqual(cursor, (len(lines) - 1, len("{A*B} ====> ")))
+        self.assertEqual(lines[-1], PRODUCT.decode().rstrip())
+        self.assertEqual(cursor, (len(lines) - 1, len(PRODUCT)))
         self.assertEqual(t.settings(), t.settings_at_start)
 
     def test_ctrl_c_in_a_long_product_on_a_terminal_that_is_not_the_controlling_one(self):
@@ -92,14 +92,14 @@ class OnATerminal(unittest.TestCase):
         watcher, the one thread it starts, reads Ctrl-C while the product runs. (Its stack is
         sized by the C library's least, 128 KiB on arm64 against 16 KiB on amd64 and armhf.)"""
         self.term = t = EmulatedTerminal(controlling=False)
-        t.read_until(b"Enter Number A :")
+        t.read_until(PROMPT_A)
         t.type(b"7" * 12_000 + b"\r")
-        t.read_until(b"Enter Number B : ")
+        t.read_until(PROMPT_B)
         t.type(b"7" * 12_000 + b"\r")
-        t.read_until(b"====> ")
+        t.read_until(PRODUCT)
         t.type(b"\x03")
         self.assertEqual(t.wait(), -signal.SIGINT)
-        self.assertTrue(t.seen.endswith(b"====> "), "the product was finished")
+        self.assertTrue(t.seen.endswith(PRODUCT), "the product was finished")
         self.assertEqual(t.settings(), t.settings_at_start)
 
 

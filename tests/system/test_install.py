@@ -8,6 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
+from dialogue import results
+
 BUILD_DIR = os.environ.get("BUILD_DIR", "build")
 
 
@@ -22,7 +24,7 @@ class Install(unittest.TestCase):
             run = subprocess.run([program], input=b"12\r34\r", capture_output=True,
                                  start_new_session=True)
             self.assertEqual(run.returncode, 0)
-            self.assertTrue(run.stdout.endswith(b"====> 408a+b = 46"))
+            self.assertEqual(results(run.stdout), (b"408", b"46"))
             with gzip.open(page, "rt") as f:
                 source = f.read()
             self.assertIn(".TH BIGCALC 1", source)

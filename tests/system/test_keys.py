@@ -7,9 +7,9 @@ the wait. The numbers entered must be exactly the digits meant, and the program 
 pause until a key that is one comes.
 
 A gap past the wait is not a fixed sleep: the test waits until the program has read every byte
-written so far and waits for the next key with no time limit (blocked in poll() with no timeout,
-or with the quarter of a second of a wait that looks whether the terminal is still its own, as
-/proc/PID/syscall shows). Run with the program's path in BIGCALC.
+written so far and waits for the next key past any wait for the rest of a sequence (blocked in
+poll() with no timeout, or with the slices of a wait that looks now and then whether the terminal
+is still its own, as /proc/PID/syscall shows). Run with the program's path in BIGCALC.
 """
 
 import concurrent.futures
@@ -20,6 +20,7 @@ import re
 import time
 import unittest
 
+from dialogue import PROMPT_A, SUM, TEXT
 from test_bigcalc import PATIENCE, Terminal
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -37,6 +38,15 @@ def terminfo_keys():
 
 
 TERMINFO_KEYS = terminfo_keys()
+
+
+def sequence_wait_ms():
+    """The wait that tells a lone Esc from a sequence, as the key reader sets it."""
+    with open(os.path.join(HERE, "..", "..", "console", "keys", "key_reader.h")) as f:
+        return int(re.search(r"sequence_timeout_ms = (\d+);", f.read()).group(1))
+
+
+SEQUENCE_WAIT_MS = sequence_wait_ms()
 
 
 class Key:
@@ -123,13 +133,14 @@ def rchar(pid):
 
 
 def waits_for_a_key(pid):
-    """Blocked in poll() with no time limit, or with the quarter of a second after which a wait
-    for a key on the controlling terminal looks whether the terminal is still its own; not the
-    tenth of a second after an Esc (x86-64 system call numbers; ppoll() with no time limit)."""
+    """Blocked in poll() with no time limit, or with the slice after which a wait for a key on
+    the controlling terminal looks whether the terminal is still its own; not in the wait for the
+    rest of a sequence after an Esc, nor in a look that does not wait (x86-64 system call
+    numbers; ppoll() with no time limit)."""
     with open(f"/proc/{pid}/syscall") as f:
         fields = f.read().split()
     if fields[0] == "7":
-        return int(fields[3], 16) & 0xFFFFFFFF in (0xFFFFFFFF, 250)
+        return int(fields[3], 16) & 0xFFFFFFFF not in (0, SEQUENCE_WAIT_MS)
     return fields[0] == "271" and int(fields[3], 16) == 0
 
 
@@ -142,7 +153,7 @@ class Stream:
         self.description = f"stream {seed}: "
         self.term = Terminal()
         self.written = 0
-        self.term.read_until(b"Enter Number A :")
+        self.term.read_until(PROMPT_A)
         self.settle()
         self.read_before = rchar(self.term.process.pid)
 
@@ -191,13 +202,14 @@ class Stream:
         status = self.term.wait()
         self.test.assertEqual(status, 0, self.description)
         screen = self.term.seen.decode(errors="replace")
-        entered = re.search(r"Enter Number A :(\d*)\r\n\r\n\r\nEnter Number B : (\d*)\r\n", screen)
+        entered = re.search(re.escape(TEXT.PROMPT_A) + r"(\d*)\r\n\r\n\r\n"
+                            + re.escape(TEXT.PROMPT_B) + r"(\d*)\r\n", screen)
         self.test.assertIsNotNone(entered, self.description + "\n" + screen)
         self.test.assertEqual(entered.groups(), (self.a, self.b), self.description)
         a, b = int(self.a), int(self.b)
         self.test.assertTrue(screen.endswith(
-            f"====> {str(a * b).zfill(len(self.a) + len(self.b) - 1)}"
-            f"a+b = {str(a + b).zfill(max(len(self.a), len(self.b)))}"), self.description)
+            f"{TEXT.PRODUCT}{str(a * b).zfill(len(self.a) + len(self.b) - 1)}"
+            f"{TEXT.SUM}{str(a + b).zfill(max(len(self.a), len(self.b)))}"), self.description)
 
     def check_waiting(self, i, running):
         """Before each key that answers a pause, the program still waits: a report taken for a
@@ -206,9 +218,9 @@ class Stream:
             return
         self.test.assertTrue(running, self.description + "ended before its last key")
         if i == self.answers[0]:
-            self.test.assertNotIn(b"a+b = ", self.term.seen, self.description)
+            self.test.assertNotIn(SUM, self.term.seen, self.description)
         else:
-            self.term.read_until(b"a+b = " + str(int(self.a) + int(self.b)).zfill(
+            self.term.read_until(SUM + str(int(self.a) + int(self.b)).zfill(
                 max(len(self.a), len(self.b))).encode())
 
     def close(self):

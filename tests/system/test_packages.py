@@ -12,6 +12,7 @@ import tempfile
 import unittest
 import zipfile
 
+from dialogue import TEXT, results
 from test_wine import WineConsole
 
 PACKAGES = os.environ.get("BIGCALC_PACKAGES", "out")
@@ -124,7 +125,7 @@ class DebianPackage(unittest.TestCase):
                              input=b"12\r34\r", capture_output=True, start_new_session=True,
                              timeout=120)
         self.assertEqual((run.returncode, run.stderr), (0, b""))
-        self.assertTrue(run.stdout.endswith(b"====> 408a+b = 46"), run.stdout)
+        self.assertEqual(results(run.stdout), (b"408", b"46"))
 
     def test_unpacked_program_manual_page_and_documents(self):
         root = self.unpacked()
@@ -232,14 +233,14 @@ class WindowsZip(unittest.TestCase):
     def test_the_program_runs_under_wine(self):
         console = WineConsole(os.path.join(self.folder, "bigcalc.exe"))
         self.addCleanup(console.close)
-        console.wait_for("Enter Number A :")
+        console.wait_for(TEXT.PROMPT_A)
         console.type("12", "Enter")
-        console.wait_for("Enter Number B :")
+        console.wait_for(TEXT.PROMPT_B.rstrip())
         console.type("34", "Enter")
-        console.wait_for("====> 408")
+        console.wait_for(TEXT.PRODUCT + "408")
         console.type("xy")
         screen = console.wait_for("ended-with-0")
-        self.assertIn("{A*B} ====> 408a+b = 46", screen)
+        self.assertIn(TEXT.PRODUCT + "408" + TEXT.SUM + "46", screen)
 
 
 if __name__ == "__main__":

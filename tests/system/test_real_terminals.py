@@ -17,6 +17,7 @@ import sys
 import tempfile
 import unittest
 
+from dialogue import PROMPT_A, results
 from x_display import KeyScript, VirtualDisplay, read_or_empty, wait_until
 
 sys.set_int_max_str_digits(0)
@@ -73,14 +74,14 @@ class InRealTerminals(unittest.TestCase):
         def output():
             return read_or_empty(out)
 
-        wait_until(lambda: b"Enter Number A :" in output(), "the first prompt")
+        wait_until(lambda: PROMPT_A in output(), "the first prompt")
         xdotool("windowfocus", window)
         keys, a = keys_and_digits()
         # A ends with the keypad's Enter, B is 1, and one special key answers both pauses.
         xdotool("key", "--delay", "15", *keys, "KP_Enter", "1", "Return", "Up")
         wait_until(lambda: read_or_empty(status).strip(), "the program to end", timeout=180)
         self.assertEqual(read_or_empty(status).strip(), b"0", output())
-        product, sum_ = output().split(b"====> ")[1].split(b"a+b = ")
+        product, sum_ = results(output())
         self.assertEqual(product.decode(), a)
         self.assertEqual(sum_.decode(), str(int(a) + 1))
 

@@ -17,6 +17,8 @@ import sys
 import time
 import unittest
 
+from dialogue import TEXT, results_line, until_a
+
 sys.set_int_max_str_digits(0)
 BIGCALC_EXE = os.environ.get("BIGCALC_EXE", "build-windows/bigcalc.exe")
 WINE64 = os.environ.get("WINE64", "/usr/lib/wine/wine64")
@@ -83,9 +85,7 @@ class WineConsole:
 
 def results(screen):
     """The product and the sum as the screen shows them."""
-    line = next(line for line in screen.splitlines() if "====> " in line)
-    product, _, sum_ = line.split("====> ", 1)[1].partition("a+b = ")
-    return product, sum_.strip()
+    return results_line(next(line for line in screen.splitlines() if TEXT.PRODUCT in line))
 
 
 class OnAConsole(unittest.TestCase):
@@ -95,37 +95,37 @@ class OnAConsole(unittest.TestCase):
 
     def test_the_example_dialogue(self):
         c = self.console
-        c.wait_for("Enter Number A :")
+        c.wait_for(TEXT.PROMPT_A)
         c.type("12", "Enter")
-        c.wait_for("Enter Number B :")
+        c.wait_for(TEXT.PROMPT_B.rstrip())
         c.type("34", "Enter")
-        c.wait_for("====> 408")
-        self.assertNotIn("a+b", c.settled(), "the sum came before a key was pressed")
+        c.wait_for(TEXT.PRODUCT + "408")
+        self.assertNotIn(TEXT.SUM.rstrip(), c.settled(), "the sum came before a key was pressed")
         c.type("x")
-        c.wait_for("a+b = 46")
+        c.wait_for(TEXT.SUM + "46")
         self.assertNotIn("ended-with", c.settled(), "ended before the second pause")
         c.type("y")
         screen = c.wait_for("ended-with-0")
         lines = [line.rstrip() for line in screen.splitlines()]
-        start = lines.index("\t\t\t  * Welcome To Program *".expandtabs())
+        start = lines.index(TEXT.BANNER.expandtabs())
         self.assertEqual(lines[start:start + 10], [
-            "\t\t\t  * Welcome To Program *".expandtabs(), "", "Enter Number A :12", "", "",
-            "Enter Number B : 34", "", "*" * 19, "", "{A*B} ====> 408a+b = 46"])
+            TEXT.BANNER.expandtabs(), "", TEXT.PROMPT_A + "12", "", "", TEXT.PROMPT_B + "34", "",
+            TEXT.STARS, "", TEXT.PRODUCT + "408" + TEXT.SUM + "46"])
 
     def test_long_numbers_typed_in_chunks(self):
         r = random.Random(8)
         a = "".join(r.choice("0123456789") for _ in range(300))
         b = "0" + "".join(r.choice("0123456789") for _ in range(249))
         c = self.console
-        c.wait_for("Enter Number A :")
-        for number, prompt in ((a, "Enter Number A :"), (b, "Enter Number B : ")):
+        c.wait_for(TEXT.PROMPT_A)
+        for number, prompt in ((a, TEXT.PROMPT_A), (b, TEXT.PROMPT_B)):
             for start in range(0, len(number), 60):
                 c.type("x" + number[start:start + 60])
                 c.wait_for(prompt + number[:start + 60])
             c.type("Enter")
-        c.wait_for("====> ")
+        c.wait_for(TEXT.PRODUCT)
         c.type("x")
-        c.wait_for("a+b = ")
+        c.wait_for(TEXT.SUM)
         c.type("y")
         screen = c.wait_for("ended-with-0")
         self.assertEqual(results(screen), (str(int(a) * int(b)).zfill(len(a) + len(b) - 1),
@@ -133,16 +133,16 @@ class OnAConsole(unittest.TestCase):
 
     def test_special_keys_never_add_a_digit(self):
         c = self.console
-        c.wait_for("Enter Number A :")
+        c.wait_for(TEXT.PROMPT_A)
         c.type("1", "Left", "Right", "Up", "Down", "Delete", "Insert", "PageUp", "PageDown", "2",
                "Enter")
-        c.wait_for("Enter Number B :")
+        c.wait_for(TEXT.PROMPT_B.rstrip())
         c.type("3", "Delete", "Enter")
-        c.wait_for("====> 36")
+        c.wait_for(TEXT.PRODUCT + "36")
         # Two codes: the first pause takes one, the second the other, and the program ends.
         c.type("Up")
         screen = c.wait_for("ended-with-0")
-        self.assertIn("Enter Number A :12\n", screen)
+        self.assertIn(TEXT.PROMPT_A + "12\n", screen)
         self.assertEqual(results(screen), ("36", "15"))
 
 
@@ -155,7 +155,7 @@ class WithNoConsole(unittest.TestCase):
         self.assertEqual(run.returncode, 1)
         self.assertEqual(run.stderr, b"bigcalc: input ended before number A was complete\r\n")
         self.assertEqual(run.stdout,
-                         b"\t\t\t  * Welcome To Program *\r\n\r\nEnter Number A :")
+                         until_a(newline=b"\r\n"))
 
     def test_the_command_line(self):
         for args, out, err, status in [

@@ -21,6 +21,7 @@ import subprocess
 import tempfile
 import unittest
 
+from dialogue import PROMPT_A, results
 from x_display import KeyScript, VirtualDisplay, read_or_empty, wait_until
 
 BIGCALC_EXE = os.environ.get("BIGCALC_EXE", "build-windows/bigcalc.exe")
@@ -65,7 +66,7 @@ class InWinesConsoleWindow(unittest.TestCase):
         self.addCleanup(lambda: wine.poll() is None and wine.kill())
 
         xdotool = self.display.xdotool
-        wait_until(lambda: b"Enter Number A :" in read_or_empty(out), "the first prompt", 120)
+        wait_until(lambda: PROMPT_A in read_or_empty(out), "the first prompt", 120)
         window = wait_until(lambda: xdotool("search", "--name", f"^{desktop} - Wine desktop$"),
                             "the window")[0]
         xdotool("windowfocus", "--sync", window)
@@ -75,7 +76,7 @@ class InWinesConsoleWindow(unittest.TestCase):
         wait_until(lambda: read_or_empty(status).strip(), "the program to end", timeout=180)
         self.assertEqual(read_or_empty(status).strip(), b"0", read_or_empty(out))
         self.assertEqual(wine.wait(timeout=180), 0)
-        product, sum_ = read_or_empty(out).split(b"====> ")[1].split(b"a+b = ")
+        product, sum_ = results(read_or_empty(out), newline=b"\r\n")
         self.assertEqual(product.decode(), a)
         self.assertEqual(sum_.decode(), str(int(a) + 1))
 

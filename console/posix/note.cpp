@@ -1,5 +1,7 @@
-// Notes on a POSIX terminal. POSIX calls, and the terminal's width from the TIOCGWINSZ request
-// that every system with terminals has (without it, no note is shown).
+// The POSIX side of a note: when one may be shown and how wide (note.h's note_room() and
+// allow_notes()), and what note_platform.h asks of each system. POSIX calls, and the terminal's
+// width from the TIOCGWINSZ request that every system with terminals has (without it, no note
+// is shown).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>

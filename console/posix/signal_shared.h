@@ -9,6 +9,10 @@
 #ifndef BIGCALC_SIGNAL_SHARED_H
 #define BIGCALC_SIGNAL_SHARED_H
 
+#ifndef BIGCALC_CONSOLE_LIBRARY
+#error "private to the console library: include console.h, output.h, note.h or key_reader.h"
+#endif
+
 #include <termios.h>
 
 #include <atomic>

@@ -8,10 +8,14 @@
 #ifndef BIGCALC_DESCRIPTOR_SOURCE_H
 #define BIGCALC_DESCRIPTOR_SOURCE_H
 
+#ifndef BIGCALC_CONSOLE_LIBRARY
+#error "private to the console library: include console.h, output.h, note.h or key_reader.h"
+#endif
+
 #include <csignal>
 #include <cstddef>
 
-#include "echo_terminal.h"
+#include "echo_output.h"
 #include "input_watcher.h"
 #include "key_reader.h"
 #include "signal_keys.h"

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 
+#include "foreground.h"
 #include "signal_shared.h"
 
 namespace console {
@@ -60,10 +61,6 @@ void take_key_mode() {
 }
 
 }  // namespace
-
-bool input_in_foreground() {
-  return signal_shared.controlling == 0 || tcgetpgrp(STDIN_FILENO) == getpgrp();
-}
 
 bool read_found_settings() {
   if (tcgetattr(STDIN_FILENO, &signal_shared.found_settings) != 0) {

@@ -1,5 +1,6 @@
-// The console on Windows: the C runtime's own key read and echo already behave as the program
-// needs, special keys included.
+// The session on Windows (console.h): standard output through its stream buffer, and the keys
+// and their echo from the C runtime's own calls, which already behave as the program needs,
+// special keys included.
 #include <conio.h>
 
 #include <cstdio>

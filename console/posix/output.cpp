@@ -1,4 +1,5 @@
-// Writes on a POSIX system. Only POSIX calls.
+// The POSIX side of output.h: write_all(), which waits while a descriptor cannot take more, and
+// failure_text(). Only POSIX calls.
 #include <poll.h>
 #include <unistd.h>
 
@@ -39,7 +40,7 @@ int write_all(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
-std::string failure_text(int error) {
+const char* failure_text(int error) {
   return std::strerror(error);
 }
 

@@ -4,6 +4,10 @@
 #ifndef BIGCALC_SIGNAL_KEYS_H
 #define BIGCALC_SIGNAL_KEYS_H
 
+#ifndef BIGCALC_CONSOLE_LIBRARY
+#error "private to the console library: include console.h, output.h, note.h or key_reader.h"
+#endif
+
 #include <cstddef>
 
 namespace console {

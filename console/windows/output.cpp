@@ -1,5 +1,5 @@
-// Writes on Windows, through the C runtime so that a descriptor in text mode still turns each
-// line end into CR LF.
+// The Windows side of output.h: write_all() through the C runtime, so that a descriptor in text
+// mode still turns each line end into CR LF, and failure_text() in the system's own words.
 #include <io.h>
 #include <windows.h>
 
@@ -34,20 +34,23 @@ int write_all(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
-std::string failure_text(int error) {
-  char text[256];
-  if (last_system_error != 0 &&
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     last_system_error, 0, text, sizeof text, nullptr) != 0) {
-    std::string message = text;
-    // The system's messages end in a full stop and a line end; ours have neither.
-    while (!message.empty() &&
-           (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
-      message.pop_back();
-    }
-    return message;
+const char* failure_text(int error) {
+  static char text[longest_failure_text + 1];
+  const DWORD size =
+      last_system_error != 0
+          ? FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           last_system_error, 0, text, sizeof text, nullptr)
+          : 0;
+  if (size == 0) {
+    return std::strerror(error);
   }
-  return std::strerror(error);
+  // The system's messages end in a full stop and a line end; ours have neither.
+  DWORD end = size;
+  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r' || text[end - 1] == '.')) {
+    --end;
+  }
+  text[end] = '\0';
+  return text;
 }
 
 }  // namespace console

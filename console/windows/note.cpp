@@ -1,4 +1,6 @@
-// Notes on the Windows console, written through the C runtime like the rest of the output.
+// The Windows side of a note: when one may be shown and how wide (note.h's note_room()), what
+// note_platform.h asks of each system, and the console's control handler that wipes it. Written
+// through the C runtime like the rest of the output.
 #include <io.h>
 #include <windows.h>
 

@@ -1,5 +1,5 @@
-// The echo's terminal and what is held back for it (echo_terminal.h). Only POSIX calls.
-#include "echo_terminal.h"
+// The echo's terminal and what is held back for it (echo_output.h). Only POSIX calls.
+#include "echo_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,7 +31,7 @@ int writable_copy_of(int terminal) {
     struct stat found;
     if (mode != -1 && (mode & O_ACCMODE) != O_RDONLY && isatty(fd) != 0 && fstat(fd, &found) == 0 &&
         S_ISCHR(found.st_mode) && found.st_rdev == wanted.st_rdev) {
-      return fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+      return copy_above_standard(fd);
     }
   }
   return -1;

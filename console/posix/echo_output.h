@@ -1,8 +1,12 @@
 // The echo on a POSIX system: the terminal it is written to, apart from standard output, and the
 // characters held back while more keys are already waiting, written in one go before the program
 // waits, so that a pasted number costs a write per block, not per digit. POSIX systems only.
-#ifndef BIGCALC_ECHO_TERMINAL_H
-#define BIGCALC_ECHO_TERMINAL_H
+#ifndef BIGCALC_ECHO_OUTPUT_H
+#define BIGCALC_ECHO_OUTPUT_H
+
+#ifndef BIGCALC_CONSOLE_LIBRARY
+#error "private to the console library: include console.h, output.h, note.h or key_reader.h"
+#endif
 
 #include <cstddef>
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "foreground.h"
 #include "key_mode.h"
 #include "note.h"
 #include "signal_shared.h"

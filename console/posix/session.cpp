@@ -1,5 +1,5 @@
-// The console on a POSIX terminal: the session that wires together the keys (descriptor_source.h),
-// their echo (echo_terminal.h), standard output, the terminal's key mode (key_mode.h) and the
+// The session on a POSIX terminal (console.h), which wires together the keys (descriptor_source.h),
+// their echo (echo_output.h), standard output, the terminal's key mode (key_mode.h) and the
 // signals and stops (job_control.h), in the order each needs the others. Only POSIX calls:
 // nothing here is particular to one system.
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include "console.h"
 #include "descriptor_source.h"
-#include "echo_terminal.h"
+#include "echo_output.h"
 #include "job_control.h"
 #include "key_mode.h"
 #include "key_reader.h"

@@ -5,6 +5,10 @@
 #ifndef BIGCALC_JOB_CONTROL_H
 #define BIGCALC_JOB_CONTROL_H
 
+#ifndef BIGCALC_CONSOLE_LIBRARY
+#error "private to the console library: include console.h, output.h, note.h or key_reader.h"
+#endif
+
 namespace console {
 
 // At start, for keys from a terminal, before its settings are read. SIGCONT is unblocked if it

@@ -4,6 +4,10 @@
 #ifndef BIGCALC_KEY_MODE_H
 #define BIGCALC_KEY_MODE_H
 
+#ifndef BIGCALC_CONSOLE_LIBRARY
+#error "private to the console library: include console.h, output.h, note.h or key_reader.h"
+#endif
+
 #include "signal_keys.h"
 
 namespace console {
@@ -35,10 +39,6 @@ void retake_key_mode_after_stop();
 // as it does there. For a signal key the program reads itself. Only while no other handler can
 // change the settings: it puts back the ones it found.
 void restart_held_output();
-
-// Async-signal-safe. Standard input's terminal has the program in its foreground, or is not its
-// controlling terminal (where no foreground is the program's to be in).
-bool input_in_foreground();
 
 }  // namespace console
 
