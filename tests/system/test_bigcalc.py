@@ -509,6 +509,39 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                 self.finish_example_run(t)
                 t.close()
 
+    def test_output_that_raises_its_signal_at_the_default_ends_the_program_by_it(self):
+        """The other way output can fail partway (see ThroughPipes for SIGPIPE and SIGXFSZ
+        ignored): with them at their defaults, as shells leave them, a file size limit reached
+        or a reader gone ends the program by that signal, with no message, the terminal given
+        back and the file holding what fitted."""
+        limit = 512
+        keys = b"7\r" + b"9" * 1000 + b"\r"
+        product = str(7 * int(b"9" * 1000)).encode()
+        for sig in (signal.SIGXFSZ, signal.SIGPIPE):
+            with self.subTest(signal.strsignal(sig)):
+                if sig == signal.SIGXFSZ:
+                    file = tempfile.TemporaryFile()
+                    self.addCleanup(file.close)
+                    self.term = t = Terminal(stdout=file, preexec=lambda: resource.setrlimit(
+                        resource.RLIMIT_FSIZE, (limit, limit)))
+                else:
+                    reader, writer = os.pipe()
+                    self.term = t = Terminal(stdout=writer)
+                    os.close(writer)
+                    with os.fdopen(reader, "rb") as pipe:
+                        banner = b""
+                        while not banner.endswith(b"Enter Number A :"):
+                            banner += pipe.read1(100)
+                t.wait_for_key_mode()
+                t.type(keys)
+                self.assertEqual(t.wait(), -sig)
+                self.assertEqual(t.settings(), t.settings_at_start)
+                self.assertNotIn(b"bigcalc:", t.seen)
+                if sig == signal.SIGXFSZ:
+                    file.seek(0)
+                    self.assertEqual(file.read(), transcript(product, b"")[:limit])
+                t.close()
+
     @unittest.skipIf(os.environ.get("BIGCALC_SANITIZED") == "1",
                      "the sanitizers need more address space than any limit here allows")
     def test_memory_running_out_at_start_up(self):
@@ -930,7 +963,7 @@ class CommandLine(unittest.TestCase):
         try_help = b"Try 'bigcalc --help' for more information.\n"
         cases = [
             (["--help"], 1, rb"Usage: bigcalc \[OPTION\]\n(.*\n)*.*man bigcalc\n", 0),
-            (["--version"], 1, rb"bigcalc \d+\.\d+\.\d+\n(.*\n)*.*LICENSE.*\n", 0),
+            (["--version"], 1, rb"bigcalc \d+\.\d+\.\d+\n(.*\n)*.*installed into\.\n", 0),
             (["--frobnicate"], 2,
              re.escape(b"bigcalc: unrecognized option '--frobnicate'\n" + try_help), 2),
             ([], 2, re.escape(END_A.encode()), 1),
