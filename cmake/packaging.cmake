@@ -7,14 +7,15 @@ set(BIGCALC_MAINTAINER "bigcalc developers <bigcalc@example.org>"
 # Files made here from the sources at configure time; a change to a source configures again.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-             ${PROJECT_SOURCE_DIR}/doc/bigcalc.1)
+             ${PROJECT_SOURCE_DIR}/doc/bigcalc.1 ${PROJECT_SOURCE_DIR}/doc/windows-guide.txt
+             ${PROJECT_SOURCE_DIR}/README.md)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+file(READ ${PROJECT_SOURCE_DIR}/doc/windows-guide.txt guide)
+string(REPLACE "@PROJECT_VERSION@" "${PROJECT_VERSION}" guide "${guide}")
 if(WIN32)
   # The program and its guide side by side at the top of the zip.
   install(TARGETS bigcalc RUNTIME DESTINATION .)
   # A plain-text guide with the line ends Windows' own editors expect.
-  file(READ ${PROJECT_SOURCE_DIR}/doc/windows-guide.txt guide)
-  string(REPLACE "@PROJECT_VERSION@" "${PROJECT_VERSION}" guide "${guide}")
   string(REPLACE "\n" "\r\n" guide "${guide}")
   file(WRITE ${PROJECT_BINARY_DIR}/README.txt "${guide}")
   string(REPLACE "\n" "\r\n" licence_crlf "${licence}")
@@ -53,6 +54,19 @@ License: Expat
   execute_process(COMMAND gzip -9n -f ${docs}/changelog COMMAND_ERROR_IS_FATAL ANY)
   install(FILES ${docs}/copyright ${docs}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/bigcalc)
+  # The README and the pages under doc/ that the manual page points to, laid out as in the
+  # sources so that the links between them hold: README.md beside doc/, and in doc/ the Windows
+  # guide that windows.md links to, with its version. The README's link to LICENSE leads to the
+  # licence as installed here. Left uncompressed, unlike the changelog: a link to a page that
+  # has become page.md.gz leads nowhere, and lintian asks for no compression here.
+  file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+  string(REPLACE "[LICENSE](LICENSE)" "[copyright](copyright)" readme "${readme}")
+  file(WRITE ${docs}/README.md "${readme}")
+  file(WRITE ${docs}/windows-guide.txt "${guide}")
+  file(GLOB pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/doc/*.md)
+  install(FILES ${docs}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/bigcalc)
+  install(FILES ${pages} ${docs}/windows-guide.txt
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/bigcalc/doc)
 endif()
 set(CPACK_PACKAGE_NAME bigcalc)
 set(CPACK_PACKAGE_VENDOR "bigcalc developers")

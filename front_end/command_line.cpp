@@ -44,10 +44,14 @@ constexpr const char* version =
     "bigcalc " BIGCALC_VERSION
     "\n"
     "Copyright (c) the bigcalc developers. Released under the MIT licence (Expat):\n"
+    "free to use, change and pass on, with no warranty. Its text is in\n"
 #ifdef _WIN32
-    "free to use, change and pass on, with no warranty. See LICENSE.txt.\n";
+    "LICENSE.txt, beside bigcalc.exe in its zip.\n";
 #else
-    "free to use, change and pass on, with no warranty. See the LICENSE file.\n";
+    // Where the package puts it, and where an install from source does under its prefix,
+    // which is chosen only when installing.
+    "/usr/share/doc/bigcalc/copyright, or share/doc/bigcalc/copyright under the\n"
+    "prefix bigcalc was installed into.\n";
 #endif
 
 int misuse(const std::string& what) {

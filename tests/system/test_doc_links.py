@@ -1,6 +1,6 @@
 """Every relative link in the README and the pages under doc/ leads somewhere: to a file or
 folder that exists and, with an anchor, to a heading of that page, named as GitHub names it.
-The package and install tests check the installed copies the same way, with broken_links()."""
+The package and install tests check the installed copies the same way."""
 
 import glob
 import os
@@ -113,6 +113,15 @@ def broken_links(top):
             if why:
                 broken.append(f"{os.path.relpath(page, top)}:{line}: {target} ({why})")
     return broken
+
+
+def check_installed_documents(test, docs):
+    """The README and the pages under doc/ installed in `docs` as they lie in the sources, and
+    every link among them whole there too."""
+    for page in pages(SOURCES):
+        name = os.path.relpath(page, SOURCES)
+        test.assertTrue(os.path.isfile(os.path.join(docs, name)), f"{name} is not installed")
+    test.assertEqual(broken_links(docs), [])
 
 
 class DocumentLinks(unittest.TestCase):

@@ -1,14 +1,17 @@
 """`cmake --install` into a fresh prefix: the program in bin/, its manual page in
-share/man/man1/, both usable from there. The build tree comes from BUILD_DIR."""
+share/man/man1/, both usable from there, and the documents in share/doc/bigcalc/. The build
+tree comes from BUILD_DIR."""
 
 import gzip
 import os
+import re
 import shutil
 import subprocess
 import tempfile
 import unittest
 
 from dialogue import results
+from test_doc_links import check_installed_documents
 
 BUILD_DIR = os.environ.get("BUILD_DIR", "build")
 
@@ -32,6 +35,13 @@ class Install(unittest.TestCase):
                 check = subprocess.run(["groff", "-man", "-ww", "-z"], input=source,
                                        capture_output=True, text=True)
                 self.assertEqual((check.returncode, check.stderr), (0, ""))
+            check_installed_documents(self, os.path.join(prefix, "share", "doc", "bigcalc"))
+            # The licence where --version says an install from source puts it.
+            version = subprocess.run([program, "--version"], check=True, capture_output=True,
+                                     text=True).stdout
+            under_prefix = re.findall(r"(?<![/\w])share/\S*\w", version)
+            self.assertEqual(under_prefix, ["share/doc/bigcalc/copyright"])
+            self.assertTrue(os.path.isfile(os.path.join(prefix, under_prefix[0])))
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@ import unittest
 import zipfile
 
 from dialogue import TEXT, results
+from test_doc_links import check_installed_documents
 from test_wine import WineConsole
 
 PACKAGES = os.environ.get("BIGCALC_PACKAGES", "out")
@@ -142,6 +143,28 @@ class DebianPackage(unittest.TestCase):
         with gzip.open(os.path.join(docs, "changelog.gz"), "rt") as f:
             self.assertRegex(f.readline(),
                              rf"^bigcalc \({re.escape(project_version())}\) unstable;")
+
+    def test_the_documents_and_what_points_to_them(self):
+        """The README and the pages under doc/ that the manual page names are installed, their
+        links whole; the licence is where --version says, and every installed file the manual
+        page names is there."""
+        root = self.unpacked()
+        docs = os.path.join(root, "usr/share/doc/bigcalc")
+        check_installed_documents(self, docs)
+        version = subprocess.run(self.EMULATOR + [os.path.join(root, "usr/bin/bigcalc"),
+                                                  "--version"], check=True, capture_output=True,
+                                 text=True, timeout=120).stdout
+        licence = re.findall(r"/usr/\S*\w", version)
+        self.assertEqual(licence, ["/usr/share/doc/bigcalc/copyright"])
+        with gzip.open(os.path.join(root, "usr/share/man/man1/bigcalc.1.gz"), "rt") as page:
+            source = page.read()
+        named = re.findall(r"/usr/share/doc/bigcalc/\S*\w|\bdoc/\w+\.md|\bREADME\.md", source)
+        self.assertIn("doc/terminal.md", named)
+        for name in licence + named:
+            with self.subTest(name):
+                self.assertTrue(os.path.exists(
+                    os.path.join(root, name[1:]) if name.startswith("/") else
+                    os.path.join(docs, name)))
 
     @unittest.skipUnless(os.geteuid() == 0, "dpkg installs as root")
     def test_dpkg_installs_it_beside_its_architectures_own_packages(self):

@@ -159,8 +159,10 @@ class WithNoConsole(unittest.TestCase):
 
     def test_the_command_line(self):
         for args, out, err, status in [
-                (["--version"], rb"^bigcalc \d+\.\d+\.\d+\r\n(.*\r\n)*.*LICENSE\.txt\.\r\n$", b"",
-                 0),
+                (["--version"],
+                 rb"^bigcalc \d+\.\d+\.\d+\r\n(.*\r\n)*"
+                 rb"LICENSE\.txt, beside bigcalc\.exe in its zip\.\r\n$",
+                 b"", 0),
                 (["--help"], rb"^Usage: bigcalc ", b"", 0),
                 (["--frobnicate"], rb"^$", b"bigcalc: unrecognized option '--frobnicate'\r\n"
                  b"Try 'bigcalc --help' for more information.\r\n", 2)]:
