@@ -189,7 +189,7 @@ void descriptor_source::filled(std::size_t count, bool enter_became_line_feed,
     }
   }
   if (signal_keys_unseen) {
-    signal_keys_.act_on(buffer_, filled_);
+    filled_ = signal_keys_.act_on(buffer_, filled_);
   }
 }
 

@@ -229,8 +229,8 @@ bool input_watcher::look_now() {
 bool input_watcher::read_waiting(unsigned char* chunk) {
   const ssize_t got = read(fd_, chunk, read_size);
   if (got > 0) {
-    held_.insert(held_.end(), chunk, chunk + got);  // room_for_a_read() made the room
-    keys_.act_on(chunk, static_cast<std::size_t>(got));
+    const std::size_t keys = keys_.act_on(chunk, static_cast<std::size_t>(got));
+    held_.insert(held_.end(), chunk, chunk + keys);  // room_for_a_read() made the room
     return true;
   }
   return got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK);

@@ -131,8 +131,14 @@ extern "C" void on_stop_signal(int sig) {
 extern "C" void on_continue(int) {
   const int saved_errno = errno;
   signal_shared.continued_count = signal_shared.continued_count + 1;
-  drop_note_on_continue();
-  retake_key_mode_after_stop();
+  // A stop the handlers saw has wiped the note already. One they could not see (SIGSTOP) has let
+  // the shell write and move the cursor, and the note is forgotten where it stands. A continue
+  // that finds the terminal as the program left it (a lone `kill -CONT`) moved nothing: the note
+  // goes on, and is wiped as usual. Where that cannot be told (keys not from the terminal), the
+  // note is forgotten.
+  if (!retake_key_mode_after_stop()) {
+    drop_note_on_continue();
+  }
   errno = saved_errno;
 }
 

@@ -125,9 +125,9 @@ void restart_held_output() {
 // Async-signal-safe. However the program was stopped (TSTP, TTIN, TTOU, or a SIGSTOP it could not
 // see coming), the shell has since had the terminal. In the background, the next read stops the
 // program until `fg` brings it here (job_control.h), and the continue that follows comes back here.
-void retake_key_mode_after_stop() {
+bool retake_key_mode_after_stop() {
   if (signal_shared.key_mode_wanted == 0 || !input_in_foreground()) {
-    return;
+    return false;
   }
   // A continue that never followed a stop finds the key mode still in place, and changes nothing.
   struct termios now;
@@ -141,6 +141,7 @@ void retake_key_mode_after_stop() {
     signal_shared.retaken_count = signal_shared.retaken_count + 1;
   }
   take_key_mode();
+  return still_ours;
 }
 
 }  // namespace console

@@ -9,17 +9,19 @@
 
 namespace console {
 
-void signal_keys::act_on(const unsigned char* bytes, std::size_t size) const {
+std::size_t signal_keys::act_on(unsigned char* bytes, std::size_t size) const {
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < size; ++i) {
-    if (bytes[i] == _POSIX_VDISABLE) {
-      continue;
-    }
-    if (bytes[i] == interrupt || bytes[i] == quit) {
-      const int sig = bytes[i] == interrupt ? SIGINT : SIGQUIT;
+    const unsigned char byte = bytes[i];
+    if (byte != _POSIX_VDISABLE && (byte == interrupt || byte == quit)) {
+      const int sig = byte == interrupt ? SIGINT : SIGQUIT;
       signal_shared.signal_keys_sent.fetch_or(signal_key_bit(sig));
       kill(getpid(), sig);
+    } else {
+      bytes[kept++] = byte;
     }
   }
+  return kept;
 }
 
 }  // namespace console

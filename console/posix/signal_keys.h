@@ -16,11 +16,13 @@ namespace console {
 struct signal_keys {
   unsigned char interrupt;
   unsigned char quit;
-  // Sends the process SIGINT for each interrupt key in `bytes` and SIGQUIT for each quit key, as
-  // a terminal's line discipline does with its signal keys on; and, as it does too, has output
-  // held with Ctrl-S go on (the handler does it: restart_held_output()). From any thread: the
-  // signal goes to the process, and its handler runs on a thread that does not block it.
-  void act_on(const unsigned char* bytes, std::size_t size) const;
+  // Sends the process SIGINT for each interrupt key in `bytes` and SIGQUIT for each quit key, and
+  // takes those keys out of `bytes`, as a terminal's line discipline does with its signal keys
+  // on: they are never keys to read, even where the signal is ignored. As it does too, has
+  // output held with Ctrl-S go on (the handler does it: restart_held_output()). Returns how many
+  // bytes are left, in their order. From any thread: the signal goes to the process, and its
+  // handler runs on a thread that does not block it.
+  std::size_t act_on(unsigned char* bytes, std::size_t size) const;
 };
 
 }  // namespace console

@@ -154,6 +154,14 @@ class Terminal:
     def settings(self):
         return termios.tcgetattr(self.slave)
 
+    def left_to_read(self):
+        """What the terminal still holds after the program, as the next program would read it."""
+        raw = self.settings()
+        raw[3] &= ~termios.ICANON
+        raw[6][termios.VMIN], raw[6][termios.VTIME] = 0, 0
+        termios.tcsetattr(self.slave, termios.TCSANOW, raw)
+        return os.read(self.slave, 100)
+
     def type(self, keys):
         os.write(self.master, keys)
 
@@ -176,10 +184,11 @@ class Terminal:
                 raise AssertionError("the terminal never left its line mode")
             time.sleep(0.01)
 
-    def read_until_match(self, pattern, timeout=PATIENCE):
-        """Reads until the screen's text so far holds a match for the regular expression."""
+    def read_until_match(self, pattern, timeout=PATIENCE, since=0):
+        """Reads until the screen's text so far, from offset `since`, holds a match for the
+        regular expression."""
         deadline = time.monotonic() + timeout
-        while not re.search(pattern, self.seen):
+        while not re.search(pattern, self.seen[since:]):
             left = deadline - time.monotonic()
             if left <= 0:
                 raise AssertionError(f"waited for {pattern!r}, screen shows {self.seen[-300:]!r}")
@@ -352,12 +361,7 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                 t.type(key + after)  # in one write, as keys typed ahead arrive
                 self.assertEqual(t.wait(), 0)
                 self.assertEqual(t.settings(), t.settings_at_start)
-                # What the terminal still holds, as the next program would read it.
-                raw = t.settings()
-                raw[3] &= ~termios.ICANON
-                raw[6][termios.VMIN], raw[6][termios.VTIME] = 0, 0
-                termios.tcsetattr(t.slave, termios.TCSANOW, raw)
-                self.assertEqual(os.read(t.slave, 100), left)
+                self.assertEqual(t.left_to_read(), left)
                 t.close()
 
     def test_keys_typed_before_the_program_was_ready_are_kept_enter_included(self):
@@ -483,6 +487,28 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                 t.type(b"xy")
                 self.assertEqual(t.wait(), 0)
                 self.assertFalse(t.settings()[3] & termios.ISIG)
+                t.close()
+
+    def test_signal_keys_whose_signals_are_ignored_are_not_keys(self):
+        """With SIGINT and SIGQUIT ignored when the program starts, Ctrl-C and Ctrl-\\ end
+        nothing, and answer no pause either: the terminal takes them as signal keys and never
+        passes them on, and where the program reads them itself it must do the same."""
+        def ignoring_signal_keys():
+            signal.signal(signal.SIGINT, signal.SIG_IGN)
+            signal.signal(signal.SIGQUIT, signal.SIG_IGN)
+
+        for controlling in (True, False):
+            with self.subTest(controlling=controlling):
+                self.term = t = Terminal(controlling=controlling, preexec=ignoring_signal_keys)
+                t.read_until(PROMPT_A)
+                t.type(b"12\r34\r")
+                t.read_until(PRODUCT + b"408")
+                t.type(b"\x03\x1cx")
+                t.read_until(SUM + b"46")
+                t.type(b"\x03\x1cyls\r")
+                self.assertEqual(t.wait(), 0)
+                self.assertEqual(t.settings(), t.settings_at_start)
+                self.assertEqual(t.left_to_read(), b"ls\r")
                 t.close()
 
     def test_a_stop_that_cannot_happen_leaves_the_key_mode_on(self):
@@ -713,6 +739,28 @@ class ProgressOfALongProduct(unittest.TestCase):
                 self.assertEqual(t.settings(), t.settings_at_start)
                 t.close()
 
+    def test_a_continue_with_no_stop_before_it_leaves_the_figure_going(self):
+        """A lone `kill -CONT` moves nothing on the screen: the figure goes on being updated,
+        and is still wiped when a signal ends the program. (Once, the continue made the program
+        forget the figure, which stood frozen on the line ever after.)"""
+        figure = rb"\d+% done, about"
+        for controlling in (True, False):
+            with self.subTest(controlling=controlling):
+                self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS,
+                                         controlling=controlling)
+                t.start_product_until_its_figure(20_000, re.escape(PRODUCT) + figure)
+                t.process.send_signal(signal.SIGCONT)
+                wait_until_signals_handled(t.process, busy=True)
+                while t.read_some(0):  # what was written before
+                    pass
+                # One figure may have been on its way when the continue came: two come after.
+                t.read_until_match(figure + rb".*" + figure, since=len(t.seen))
+                t.type(b"\x03")
+                self.assertEqual(t.wait(timeout=PATIENCE), -signal.SIGINT)
+                self.assertEqual(screen(t.seen, self.COLUMNS)[0][-1], PRODUCT.decode().rstrip())
+                self.assertEqual(t.settings(), t.settings_at_start)
+                t.close()
+
     def test_a_terminal_narrowed_under_the_figure_is_wiped_within_its_new_edge(self):
         """Blanks past the new right edge would wrap onto the next line, where the backspaces
         after them do not come back from (xterm, the Linux console), and the product would start
@@ -904,14 +952,14 @@ def full_nonblocking_pipe():
         return read_end, write_end, filled
 
 
-def wait_until_signals_handled(process, timeout=PATIENCE):
-    """Until no signal is pending for the program and it sleeps again: the handlers of those
-    sent have run."""
+def wait_until_signals_handled(process, timeout=PATIENCE, busy=False):
+    """Until no signal is pending for the program and it sleeps again (or, `busy` in a long
+    product, only the first): the handlers of those sent have run."""
     deadline = time.monotonic() + timeout
     while True:
         with open(f"/proc/{process.pid}/status") as status:
             fields = dict(line.split(":", 1) for line in status)
-        if (fields["State"].split()[0] == "S" and int(fields["SigPnd"], 16) == 0
+        if ((busy or fields["State"].split()[0] == "S") and int(fields["SigPnd"], 16) == 0
                 and int(fields["ShdPnd"], 16) == 0):
             return
         if time.monotonic() > deadline:

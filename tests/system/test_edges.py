@@ -77,8 +77,10 @@ class Shell:
     def type(self, *keys):
         self.tmux("send-keys", "-t", "0", *keys)
 
-    def screen(self):
-        return self.tmux("capture-pane", "-p", "-t", "0")
+    def screen(self, joined=False):
+        """The pane's text; `joined`, with the lines the pane wrapped at its edge joined again,
+        for text whose place on the line depends on what came before it."""
+        return self.tmux("capture-pane", "-p", *(["-J"] if joined else []), "-t", "0")
 
     def settings(self):
         return subprocess.run(["stty", "-g", "-F", self.tty], check=True, capture_output=True,
@@ -87,7 +89,8 @@ class Shell:
     def wait_for(self, condition, timeout=PATIENCE, what="screen"):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            value = self.screen() if what == "screen" else self.settings()
+            value = (self.settings() if what == "settings" else
+                     self.screen(joined=what == "joined screen"))
             if condition(value):
                 return value
             time.sleep(0.05)
@@ -323,7 +326,9 @@ class JobControl(unittest.TestCase):
         shell.type("Enter")
         shell.wait_for(lambda s: TEXT.PRODUCT.rstrip() in s)  # the screen drops trailing spaces
         shell.type("xy", "echo hi", "Enter")
-        shell.wait_for(lambda s: s.rstrip().endswith("$ echo hi\nhi\n$"), timeout=PATIENCE * 5)
+        # The sum's length sets where the prompt stands, and the command may wrap at the edge.
+        shell.wait_for(lambda s: s.rstrip().endswith("$ echo hi\nhi\n$"), timeout=PATIENCE * 5,
+                       what="joined screen")
         self.assertEqual(shell.settings(), at_prompt)
 
 
