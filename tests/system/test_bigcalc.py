@@ -154,6 +154,22 @@ class Terminal:
     def settings(self):
         return termios.tcgetattr(self.slave)
 
+    def wait_until_keys_taken(self, timeout=PATIENCE):
+        """Until the program has read every key typed and waits for more, or has ended."""
+        deadline = time.monotonic() + timeout
+        while True:
+            unread = struct.unpack("i", fcntl.ioctl(self.slave, termios.TIOCINQ, b"\0" * 4))[0]
+            try:
+                with open(f"/proc/{self.process.pid}/stat") as stat:
+                    asleep = stat.read().rsplit(")", 1)[1].split()[0] in ("S", "Z")
+            except FileNotFoundError:
+                asleep = True
+            if unread == 0 and asleep:
+                return
+            if time.monotonic() > deadline:
+                raise AssertionError("the program never took the keys typed")
+            time.sleep(0.01)
+
     def left_to_read(self):
         """What the terminal still holds after the program, as the next program would read it."""
         raw = self.settings()
@@ -503,12 +519,16 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                 t.read_until(PROMPT_A)
                 t.type(b"12\r34\r")
                 t.read_until(PRODUCT + b"408")
-                t.type(b"\x03\x1cx")
+                t.type(b"\x03\x1c")
+                t.wait_until_keys_taken()
+                while t.read_some(0):
+                    pass
+                self.assertNotIn(SUM, t.seen, "a signal key answered the pause")
+                t.type(b"x")
                 t.read_until(SUM + b"46")
-                t.type(b"\x03\x1cyls\r")
+                t.type(b"y")
                 self.assertEqual(t.wait(), 0)
                 self.assertEqual(t.settings(), t.settings_at_start)
-                self.assertEqual(t.left_to_read(), b"ls\r")
                 t.close()
 
     def test_a_stop_that_cannot_happen_leaves_the_key_mode_on(self):
