@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "job_control.h"
+#include "signal_keys.h"
 #include "signal_shared.h"
 
 namespace console {
@@ -61,14 +62,14 @@ void descriptor_source::read_typed_ahead(bool enter_became_line_feed) {
   }
 }
 
-void descriptor_source::act_on_signal_keys(signal_keys keys) {
-  signal_keys_ = keys;
+void descriptor_source::act_on_signal_keys(bool watch) {
   acting_on_signal_keys_ = true;
+  watching_for_signal_keys_ = watch;
 }
 
 void descriptor_source::start_watching() {
-  if (acting_on_signal_keys_) {
-    watched_.start(fd_, signal_keys_);
+  if (watching_for_signal_keys_) {
+    watched_.start(fd_);
   }
 }
 
@@ -189,7 +190,7 @@ void descriptor_source::filled(std::size_t count, bool enter_became_line_feed,
     }
   }
   if (signal_keys_unseen) {
-    filled_ = signal_keys_.act_on(buffer_, filled_);
+    filled_ = take_signal_keys(buffer_, filled_);
   }
 }
 

@@ -18,7 +18,6 @@
 #include "echo_output.h"
 #include "input_watcher.h"
 #include "key_reader.h"
-#include "signal_keys.h"
 
 namespace console {
 
@@ -37,11 +36,12 @@ class descriptor_source final : public byte_source {
   // `enter_became_line_feed`: those line feeds are Enter.
   void read_typed_ahead(bool enter_became_line_feed);
 
-  // With the terminal's own signal keys off, these bytes end the program as those keys would:
-  // at once, wherever it is, once start_watching() has a thread read the input whenever the
-  // program is not reading it itself (without one, as soon as the program reads them).
-  void act_on_signal_keys(signal_keys keys);
-  // Once act_on_signal_keys() has named the keys: a watcher reads the input whenever no key is
+  // Where the terminal's own signal keys cannot reach the program, the program acts on them as
+  // it reads them (take_signal_keys(): those of the settings at the moment). With `watch`, at
+  // once, wherever it is, once start_watching() has a thread read the input whenever the
+  // program is not reading it itself; otherwise as soon as the program reads them.
+  void act_on_signal_keys(bool watch);
+  // Once act_on_signal_keys() has asked for it: a watcher reads the input whenever no key is
   // being read. Without a thread for it, the keys are acted on as they are read.
   void start_watching();
   // No byte is read by the watcher from now on; those it read and were not taken are dropped.
@@ -66,8 +66,8 @@ class descriptor_source final : public byte_source {
     // The watcher started on `fd` (input_watcher::start()). Where no thread can be made it
     // looks only when look() asks, and claim() and release() do nothing; with no watcher at
     // all, none of the rest does anything.
-    void start(int fd, signal_keys keys) {
-      watching_ = watcher_.start(fd, keys);
+    void start(int fd) {
+      watching_ = watcher_.start(fd);
       looking_ = !watching_;
     }
     // Without the watcher's thread: its one look now (input_watcher::look_now()).
@@ -102,7 +102,7 @@ class descriptor_source final : public byte_source {
   std::sig_atomic_t seen_retaken_ = 0;  // the retakes of the key mode looked at so far
   bool sparing_ = false;
   bool acting_on_signal_keys_ = false;
-  signal_keys signal_keys_{};
+  bool watching_for_signal_keys_ = false;
   watcher_handoff watched_;
   unsigned char buffer_[65536];
   std::size_t next_ = 0;

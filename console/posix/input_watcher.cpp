@@ -13,6 +13,7 @@
 #include <new>
 
 #include "above_standard.h"
+#include "signal_keys.h"
 
 namespace console {
 
@@ -56,9 +57,8 @@ input_watcher::~input_watcher() {
   pthread_mutex_destroy(&mutex_);
 }
 
-bool input_watcher::start(int fd, signal_keys keys) {
+bool input_watcher::start(int fd) {
   fd_ = fd;
-  keys_ = keys;
   int ends[2];
   if (pipe(ends) != 0) {
     return false;
@@ -229,7 +229,7 @@ bool input_watcher::look_now() {
 bool input_watcher::read_waiting(unsigned char* chunk) {
   const ssize_t got = read(fd_, chunk, read_size);
   if (got > 0) {
-    const std::size_t keys = keys_.act_on(chunk, static_cast<std::size_t>(got));
+    const std::size_t keys = take_signal_keys(chunk, static_cast<std::size_t>(got));
     held_.insert(held_.end(), chunk, chunk + keys);  // room_for_a_read() made the room
     return true;
   }

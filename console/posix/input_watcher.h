@@ -18,8 +18,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "signal_keys.h"
-
 namespace console {
 
 extern "C" void* watch_input(void* watcher);  // the watcher's thread
@@ -34,7 +32,7 @@ class input_watcher {
   // Starts watching `fd`, the signals blocked on the watcher's thread (but those its own faults
   // raise) so that their handlers run on the caller's. False when no thread could be started:
   // the owner then reads alone, and may call look_now() from its long work instead.
-  bool start(int fd, signal_keys keys);
+  bool start(int fd);
   // Where start() could not make the thread: does on the caller's thread what the thread would,
   // once and without waiting: reads the bytes waiting on `fd`, keeps them to take() and acts on
   // their signal keys. False once the input has ended or failed, when there is no more to see.
@@ -56,7 +54,6 @@ class input_watcher {
   bool read_waiting(unsigned char* chunk);
 
   int fd_ = -1;
-  signal_keys keys_{};
   int wake_read_ = -1;  // a pipe whose writing end ends the watcher's wait on the descriptor
   int wake_write_ = -1;
   pthread_t thread_{};

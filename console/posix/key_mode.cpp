@@ -29,15 +29,19 @@ bool same_settings(const struct termios& a, const struct termios& b) {
   return true;
 }
 
+// What the key mode sets, apart from the rest of the settings (make_key_settings()).
+constexpr tcflag_t key_mode_lflag = ICANON | ECHO | ECHONL | IEXTEN;
+constexpr tcflag_t key_mode_iflag = ICRNL | INLCR | IGNCR;
+
 // The key mode, made from the settings the user has: only what the program needs differs.
 void make_key_settings() {
   struct termios& keys = signal_shared.key_settings;
   keys = signal_shared.found_settings;
   // Each key as it is pressed, not a line at a time; and no echo by the terminal, since the
   // program echoes only the keys it accepts. IEXTEN off makes Ctrl-V and Ctrl-O plain keys.
-  keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  keys.c_lflag &= ~key_mode_lflag;
   // Enter must arrive as carriage return (13) and Ctrl-J as line feed (10), untranslated.
-  keys.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+  keys.c_iflag &= ~key_mode_iflag;
   // A read returns as soon as one byte is there, however long that takes.
   keys.c_cc[VMIN] = 1;
   keys.c_cc[VTIME] = 0;
@@ -50,6 +54,36 @@ void make_key_settings() {
   }
   const tcflag_t found = signal_shared.found_settings.c_iflag;
   signal_shared.line_feed_was_enter = (found & ICRNL) != 0 && (found & IGNCR) == 0 ? 1 : 0;
+  const struct termios& given = signal_shared.found_settings;
+  const bool signal_keys_on = (given.c_lflag & ISIG) != 0;
+  const auto key = [signal_keys_on](cc_t c) {
+    return signal_keys_on && c != _POSIX_VDISABLE ? c : -1;
+  };
+  signal_shared.interrupt_key.store(key(given.c_cc[VINTR]));
+  signal_shared.quit_key.store(key(given.c_cc[VQUIT]));
+}
+
+// `now` has what the key mode sets as the key mode sets it: whatever else has changed, no one
+// has put line-mode settings of their own there since the program took it.
+bool still_a_key_mode(const struct termios& now) {
+  const struct termios& keys = signal_shared.key_settings;
+  return (now.c_lflag & key_mode_lflag) == (keys.c_lflag & key_mode_lflag) &&
+         (now.c_iflag & key_mode_iflag) == (keys.c_iflag & key_mode_iflag) &&
+         now.c_cc[VMIN] == keys.c_cc[VMIN] && now.c_cc[VTIME] == keys.c_cc[VTIME];
+}
+
+// The settings to give back from now on: the user's changes to the key mode (`stty -ixon` on it
+// from elsewhere) on the settings found, whose own line mode the key mode had set aside.
+void take_changes_to_the_key_mode(const struct termios& now) {
+  struct termios& found = signal_shared.found_settings;
+  // Where the program reads the signal keys itself, the key mode has the terminal's off too.
+  const tcflag_t lflag = signal_shared.controlling == 0 ? key_mode_lflag | ISIG : key_mode_lflag;
+  const struct termios before = found;
+  found = now;
+  found.c_lflag = (now.c_lflag & ~lflag) | (before.c_lflag & lflag);
+  found.c_iflag = (now.c_iflag & ~key_mode_iflag) | (before.c_iflag & key_mode_iflag);
+  found.c_cc[VMIN] = before.c_cc[VMIN];
+  found.c_cc[VTIME] = before.c_cc[VTIME];
 }
 
 // Async-signal-safe. TCSANOW rather than TCSAFLUSH: keys typed ahead of the program are keys,
@@ -72,11 +106,6 @@ bool read_found_settings() {
 
 bool found_signal_keys_on() {
   return (signal_shared.found_settings.c_lflag & ISIG) != 0;
-}
-
-signal_keys found_signal_keys() {
-  return signal_keys{signal_shared.found_settings.c_cc[VINTR],
-                     signal_shared.found_settings.c_cc[VQUIT]};
 }
 
 void start_key_mode() {
@@ -130,18 +159,25 @@ bool retake_key_mode_after_stop() {
     return false;
   }
   // A continue that never followed a stop finds the key mode still in place, and changes nothing.
+  // One that finds it changed by the user from elsewhere (or blind, under a shell that left it
+  // there at a SIGSTOP) takes the change; one that finds settings of the line mode has the user's.
   struct termios now;
   const bool read_now = tcgetattr(STDIN_FILENO, &now) == 0;
   const bool still_ours = read_now && same_settings(now, signal_shared.key_settings);
+  const bool key_mode_kept = read_now && still_a_key_mode(now);
   if (read_now && !still_ours) {
-    signal_shared.found_settings = now;
+    if (key_mode_kept) {
+      take_changes_to_the_key_mode(now);
+    } else {
+      signal_shared.found_settings = now;
+    }
     make_key_settings();
   }
   if (!still_ours) {
     signal_shared.retaken_count = signal_shared.retaken_count + 1;
   }
   take_key_mode();
-  return still_ours;
+  return key_mode_kept;
 }
 
 }  // namespace console

@@ -8,15 +8,11 @@
 #error "private to the console library: include console.h, output.h, note.h or key_reader.h"
 #endif
 
-#include "signal_keys.h"
-
 namespace console {
 
 // Reads the settings found on standard input and makes the key mode from them. False when they
 // cannot be read: the terminal is then left alone.
 bool read_found_settings();
-// The interrupt and quit keys of the settings found.
-signal_keys found_signal_keys();
 // The settings found have the terminal's signal keys on (off after `stty -isig`, when Ctrl-C is
 // a key like the rest).
 bool found_signal_keys_on();

@@ -92,9 +92,10 @@ void take_the_terminal() {
     return;
   }
   // The terminal's own signal keys reach another session, if any: the program acts on them
-  // itself, as the terminal would, unless the user has turned them off.
-  if (signal_shared.controlling == 0 && found_signal_keys_on()) {
-    parts->bytes.act_on_signal_keys(found_signal_keys());
+  // itself, as the terminal would, and watches for them while busy unless the user has turned
+  // them off. (Turned on during a stop, they act as the program reads them.)
+  if (signal_shared.controlling == 0) {
+    parts->bytes.act_on_signal_keys(found_signal_keys_on());
   }
   install_handlers();
   allow_notes();  // the handlers wipe a note on the way out

@@ -12,18 +12,15 @@
 
 namespace console {
 
-// The bytes the terminal's settings name for the interrupt and quit keys (or _POSIX_VDISABLE).
-struct signal_keys {
-  unsigned char interrupt;
-  unsigned char quit;
-  // Sends the process SIGINT for each interrupt key in `bytes` and SIGQUIT for each quit key, and
-  // takes those keys out of `bytes`, as a terminal's line discipline does with its signal keys
-  // on: they are never keys to read, even where the signal is ignored. As it does too, has
-  // output held with Ctrl-S go on (the handler does it: restart_held_output()). Returns how many
-  // bytes are left, in their order. From any thread: the signal goes to the process, and its
-  // handler runs on a thread that does not block it.
-  std::size_t act_on(unsigned char* bytes, std::size_t size) const;
-};
+// Sends the process SIGINT for each interrupt key in `bytes` and SIGQUIT for each quit key, and
+// takes those keys out of `bytes`, as a terminal's line discipline does with its signal keys on:
+// they are never keys to read, even where the signal is ignored. As it does too, has output held
+// with Ctrl-S go on (the handler does it: restart_held_output()). The keys are those of the
+// settings to give back at the moment (none with the signal keys off), so that settings changed
+// during a stop count from the continue on. Returns how many bytes are left, in their order. From
+// any thread: the signal goes to the process, and its handler runs on a thread that does not
+// block it.
+std::size_t take_signal_keys(unsigned char* bytes, std::size_t size);
 
 }  // namespace console
 

@@ -38,6 +38,13 @@ struct signal_shared_state {
   // until then turned Enter into a line feed: the bytes waiting then were typed in that mode
   // (key_mode.cpp; read by descriptor_source.cpp).
   volatile std::sig_atomic_t retaken_count;
+
+  // The interrupt and quit keys of the settings to give back, for the program to act on where it
+  // reads them itself (signal_keys.cpp); -1 for none, or with the signal keys off. Set with the
+  // key mode (key_mode.cpp: at start, and by a handler after settings changed during a stop),
+  // read from the input watcher's thread too, hence atomic.
+  std::atomic<int> interrupt_key;
+  std::atomic<int> quit_key;
   volatile std::sig_atomic_t line_feed_was_enter;
 
   // Each continue: a stop that happened shows as a change (job_control.cpp).
@@ -51,6 +58,7 @@ struct signal_shared_state {
   std::atomic<unsigned> signal_keys_sent;
 };
 static_assert(std::atomic<unsigned>::is_always_lock_free, "read by signal handlers");
+static_assert(std::atomic<int>::is_always_lock_free, "written by signal handlers");
 
 constexpr unsigned signal_key_bit(int sig) {
   return sig > 0 && sig < 32 ? 1u << sig : 0u;

@@ -531,6 +531,31 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                 self.assertEqual(t.settings(), t.settings_at_start)
                 t.close()
 
+    def test_signal_keys_changed_from_elsewhere_count_from_the_next_continue(self):
+        """`stty -F /dev/pts/3 intr ^A quit undef` while the program runs, then a continue:
+        from then on Ctrl-A is the interrupt key and Ctrl-C and Ctrl-\\ are keys like the rest,
+        on a terminal that is not the controlling one as well, where the program reads them
+        itself; and the settings given back are the ones found, with that change."""
+        for controlling in (True, False):
+            with self.subTest(controlling=controlling):
+                self.term = t = Terminal(controlling=controlling)
+                t.read_until(PROMPT_A)
+                t.type(b"1")
+                t.read_until(PROMPT_A + b"1")
+                expected, changed = t.settings_at_start, t.settings()
+                for settings in (expected, changed):
+                    settings[6][termios.VINTR] = b"\x01"
+                    settings[6][termios.VQUIT] = b"\x00"
+                termios.tcsetattr(t.slave, termios.TCSANOW, changed)
+                t.process.send_signal(signal.SIGCONT)
+                wait_until_signals_handled(t.process)
+                t.type(b"\x03\x1c2")
+                t.read_until(PROMPT_A + b"12")
+                t.type(b"\x01")
+                self.assertEqual(t.wait(), -signal.SIGINT)
+                self.assertEqual(t.settings(), expected)
+                t.close()
+
     def test_a_stop_that_cannot_happen_leaves_the_key_mode_on(self):
         """The program is the session leader of its terminal, as `xterm -e bigcalc` or `tmux new
         bigcalc` start it: its process group is orphaned, and the system drops every stop that
@@ -762,13 +787,22 @@ class ProgressOfALongProduct(unittest.TestCase):
     def test_a_continue_with_no_stop_before_it_leaves_the_figure_going(self):
         """A lone `kill -CONT` moves nothing on the screen: the figure goes on being updated,
         and is still wiped when a signal ends the program. (Once, the continue made the program
-        forget the figure, which stood frozen on the line ever after.)"""
+        forget the figure, which stood frozen on the line ever after.) So too where the user has
+        changed a setting from elsewhere meanwhile (`stty -F /dev/pts/3 -ixon`): the change is
+        the user's to keep, and the rest is still given back as it was found."""
         figure = rb"\d+% done, about"
-        for controlling in (True, False):
-            with self.subTest(controlling=controlling):
+        for controlling, without_ixon in [(True, False), (False, False), (True, True),
+                                          (False, True)]:
+            with self.subTest(controlling=controlling, without_ixon=without_ixon):
                 self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS,
                                          controlling=controlling)
+                expected = t.settings_at_start
                 t.start_product_until_its_figure(20_000, re.escape(PRODUCT) + figure)
+                if without_ixon:
+                    expected[0] &= ~termios.IXON
+                    changed = t.settings()
+                    changed[0] &= ~termios.IXON
+                    termios.tcsetattr(t.slave, termios.TCSANOW, changed)
                 t.process.send_signal(signal.SIGCONT)
                 wait_until_signals_handled(t.process, busy=True)
                 while t.read_some(0):  # what was written before
@@ -778,7 +812,7 @@ class ProgressOfALongProduct(unittest.TestCase):
                 t.type(b"\x03")
                 self.assertEqual(t.wait(timeout=PATIENCE), -signal.SIGINT)
                 self.assertEqual(screen(t.seen, self.COLUMNS)[0][-1], PRODUCT.decode().rstrip())
-                self.assertEqual(t.settings(), t.settings_at_start)
+                self.assertEqual(t.settings(), expected)
                 t.close()
 
     def test_a_terminal_narrowed_under_the_figure_is_wiped_within_its_new_edge(self):
