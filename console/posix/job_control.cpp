@@ -76,6 +76,9 @@ struct signal_table {
   struct sigaction found_continue_action;
   bool continue_was_blocked;
   bool installed;  // from install_handlers() to restore_signals()
+  // A stop handler gave the key mode back and the program stopped; the continue handler takes
+  // the settings it then finds as the user's.
+  volatile std::sig_atomic_t stop_seen;
 };
 signal_table signals;
 
@@ -122,8 +125,10 @@ extern "C" void on_stop_signal(int sig) {
   // happened.) Nothing has moved the cursor either: a long product's figure goes on.
   sigset_t pending;
   if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) != 1) {
-    retake_key_mode_after_stop();
+    retake_key_mode_after_stop(true);
     go_on_after_no_stop(notes_were_shown);
+  } else {
+    signals.stop_seen = 1;  // for the continue handler, which runs next
   }
   errno = saved_errno;
 }
@@ -136,7 +141,9 @@ extern "C" void on_continue(int) {
   // that finds the terminal as the program left it (a lone `kill -CONT`) moved nothing: the note
   // goes on, and is wiped as usual. Where that cannot be told (keys not from the terminal), the
   // note is forgotten.
-  if (!retake_key_mode_after_stop()) {
+  const bool stop_seen = signals.stop_seen != 0;
+  signals.stop_seen = 0;
+  if (!retake_key_mode_after_stop(stop_seen)) {
     drop_note_on_continue();
   }
   errno = saved_errno;

@@ -63,13 +63,27 @@ void make_key_settings() {
   signal_shared.quit_key.store(key(given.c_cc[VQUIT]));
 }
 
-// `now` has what the key mode sets as the key mode sets it: whatever else has changed, no one
-// has put line-mode settings of their own there since the program took it.
-bool still_a_key_mode(const struct termios& now) {
-  const struct termios& keys = signal_shared.key_settings;
-  return (now.c_lflag & key_mode_lflag) == (keys.c_lflag & key_mode_lflag) &&
-         (now.c_iflag & key_mode_iflag) == (keys.c_iflag & key_mode_iflag) &&
-         now.c_cc[VMIN] == keys.c_cc[VMIN] && now.c_cc[VTIME] == keys.c_cc[VTIME];
+int bits(tcflag_t flags) {
+  int count = 0;
+  for (; flags != 0; flags &= flags - 1) {
+    ++count;
+  }
+  return count;
+}
+
+// In how many of the things the key mode sets `a` and `b` differ.
+int key_mode_differences(const struct termios& a, const struct termios& b) {
+  return bits((a.c_lflag ^ b.c_lflag) & key_mode_lflag) +
+         bits((a.c_iflag ^ b.c_iflag) & key_mode_iflag) + (a.c_cc[VMIN] != b.c_cc[VMIN]) +
+         (a.c_cc[VTIME] != b.c_cc[VTIME]);
+}
+
+// `now`, found on a continue, is nearer the key mode than the line mode the program found: the
+// key mode changed here and there (`stty -F /dev/pts/3 echo` from elsewhere, or typed blind
+// under a shell that left it in place at a SIGSTOP), not a line mode a shell has put back.
+bool nearer_the_key_mode(const struct termios& now) {
+  return key_mode_differences(now, signal_shared.key_settings) <=
+         key_mode_differences(now, signal_shared.found_settings);
 }
 
 // The settings to give back from now on: the user's changes to the key mode (`stty -ixon` on it
@@ -154,17 +168,18 @@ void restart_held_output() {
 // Async-signal-safe. However the program was stopped (TSTP, TTIN, TTOU, or a SIGSTOP it could not
 // see coming), the shell has since had the terminal. In the background, the next read stops the
 // program until `fg` brings it here (job_control.h), and the continue that follows comes back here.
-bool retake_key_mode_after_stop() {
+bool retake_key_mode_after_stop(bool stop_seen) {
   if (signal_shared.key_mode_wanted == 0 || !input_in_foreground()) {
     return false;
   }
   // A continue that never followed a stop finds the key mode still in place, and changes nothing.
-  // One that finds it changed by the user from elsewhere (or blind, under a shell that left it
-  // there at a SIGSTOP) takes the change; one that finds settings of the line mode has the user's.
+  // After a stop the program saw, the settings are the user's, the key mode given back then. With
+  // none seen, settings nearer the key mode than the line mode are the key mode changed by the
+  // user, and those changes are taken; settings nearer the line mode are a shell's, the user's.
   struct termios now;
   const bool read_now = tcgetattr(STDIN_FILENO, &now) == 0;
   const bool still_ours = read_now && same_settings(now, signal_shared.key_settings);
-  const bool key_mode_kept = read_now && still_a_key_mode(now);
+  const bool key_mode_kept = read_now && !stop_seen && nearer_the_key_mode(now);
   if (read_now && !still_ours) {
     if (key_mode_kept) {
       take_changes_to_the_key_mode(now);

@@ -27,10 +27,12 @@ void end_key_mode();
 void give_key_mode_back();
 // Async-signal-safe. After a stop (or a continue with no stop before it): the key mode taken again,
 // if it is wanted and the program is in the foreground. Settings that are no longer the key mode
-// are the user's, made while the program was stopped: the ones to give back from then on. True
-// when the program is in the foreground and the key mode was still in place: nothing else has had
-// the terminal since the program last set it.
-bool retake_key_mode_after_stop();
+// are the user's, made while the program was stopped: the ones to give back from then on, whole
+// after a stop the program saw (`stop_seen`: it gave its key mode back then); otherwise, where
+// they are still nearer the key mode than the line mode, only the user's changes to what the key
+// mode leaves alone. True when the program is in the foreground and, no stop seen, the key mode
+// was still in place, changed or not: no shell has had the terminal in its line mode since.
+bool retake_key_mode_after_stop(bool stop_seen);
 
 // Async-signal-safe. Output held with Ctrl-S (the stop key, with IXON) goes on again, as a line
 // discipline lets it go on when it acts on a signal key; output suspended by tcflow() stays so,

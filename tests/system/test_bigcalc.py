@@ -788,20 +788,24 @@ class ProgressOfALongProduct(unittest.TestCase):
         """A lone `kill -CONT` moves nothing on the screen: the figure goes on being updated,
         and is still wiped when a signal ends the program. (Once, the continue made the program
         forget the figure, which stood frozen on the line ever after.) So too where the user has
-        changed a setting from elsewhere meanwhile (`stty -F /dev/pts/3 -ixon`): the change is
-        the user's to keep, and the rest is still given back as it was found."""
+        changed a setting from elsewhere meanwhile: a change to what the key mode leaves alone
+        (`stty -F /dev/pts/3 -ixon`) is the user's to keep, and one to what it sets (`echo`)
+        is the program's while it runs; the rest is still given back as it was found."""
         figure = rb"\d+% done, about"
-        for controlling, without_ixon in [(True, False), (False, False), (True, True),
-                                          (False, True)]:
-            with self.subTest(controlling=controlling, without_ixon=without_ixon):
+        no_ixon = (0, termios.IXON, False)  # (settings field, flag, kept at the end)
+        echo = (3, termios.ECHO, True)
+        for controlling, change in [(True, None), (False, None), (True, no_ixon),
+                                    (False, no_ixon), (True, echo), (False, echo)]:
+            with self.subTest(controlling=controlling, change=change):
                 self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS,
                                          controlling=controlling)
                 expected = t.settings_at_start
                 t.start_product_until_its_figure(20_000, re.escape(PRODUCT) + figure)
-                if without_ixon:
-                    expected[0] &= ~termios.IXON
+                if change:
+                    field, flag, on = change
                     changed = t.settings()
-                    changed[0] &= ~termios.IXON
+                    for settings in (expected, changed):
+                        settings[field] = settings[field] | flag if on else settings[field] & ~flag
                     termios.tcsetattr(t.slave, termios.TCSANOW, changed)
                 t.process.send_signal(signal.SIGCONT)
                 wait_until_signals_handled(t.process, busy=True)
