@@ -80,9 +80,12 @@ int key_mode_differences(const struct termios& a, const struct termios& b) {
 
 // `now`, found on a continue, is nearer the key mode than the line mode the program found: the
 // key mode changed here and there (`stty -F /dev/pts/3 echo` from elsewhere, or typed blind
-// under a shell that left it in place at a SIGSTOP), not a line mode a shell has put back.
+// under a shell that left it in place at a SIGSTOP), not a line mode a shell has put back. A tie
+// is the user's: bash puts its own settings back at a SIGSTOP, and `stty -icanon -echo` typed
+// then is as near the one as the other; and where the settings found are like the key mode,
+// every change ties.
 bool nearer_the_key_mode(const struct termios& now) {
-  return key_mode_differences(now, signal_shared.key_settings) <=
+  return key_mode_differences(now, signal_shared.key_settings) <
          key_mode_differences(now, signal_shared.found_settings);
 }
 

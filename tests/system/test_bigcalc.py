@@ -556,6 +556,37 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                 self.assertEqual(t.settings(), expected)
                 t.close()
 
+    def test_settings_as_near_a_line_mode_as_the_key_mode_are_the_users_whole(self):
+        """On a continue with no stop the program saw, settings as near the line mode it found
+        as its key mode are the user's, taken whole and given back at the end: bash puts its own
+        back at a SIGSTOP, and `stty -icanon -echo` typed then ties. So too `stty sane` for a
+        user who started from settings like the key mode, where every change ties."""
+        def key_like(settings):
+            settings[0] &= ~termios.ICRNL
+            settings[3] &= ~(termios.ICANON | termios.ECHO | termios.IEXTEN)
+            return settings
+
+        def start_key_like():
+            termios.tcsetattr(0, termios.TCSANOW, key_like(termios.tcgetattr(0)))
+
+        for started_key_like in (False, True):
+            with self.subTest(started_key_like=started_key_like):
+                self.term = t = Terminal(preexec=start_key_like if started_key_like else None)
+                t.read_until(PROMPT_A)
+                t.type(b"1")
+                t.read_until(PROMPT_A + b"1")
+                users = list(t.settings_at_start)  # the line mode, or `stty sane`
+                if not started_key_like:
+                    users[3] &= ~(termios.ICANON | termios.ECHO)
+                termios.tcsetattr(t.slave, termios.TCSANOW, users)
+                users = t.settings()  # as the terminal gives them back: min and time as numbers
+                t.process.send_signal(signal.SIGCONT)
+                wait_until_signals_handled(t.process)
+                t.type(b"2\r34\rxy")
+                self.assertEqual(t.wait(), 0)
+                self.assertEqual(t.settings(), users)
+                t.close()
+
     def test_a_stop_that_cannot_happen_leaves_the_key_mode_on(self):
         """The program is the session leader of its terminal, as `xterm -e bigcalc` or `tmux new
         bigcalc` start it: its process group is orphaned, and the system drops every stop that
