@@ -1,7 +1,7 @@
 // The key mode on standard input's terminal (key_mode.h): made from the settings found, taken,
 // given back, and taken again after a stop. The settings found are kept in one place
-// (signal_shared.h), renewed only by the user's own changes while the program was stopped, and
-// given back whichever way the program leaves the key mode. Only POSIX calls.
+// (signal_shared.h), renewed only by the user's own changes, found on a continue, and given back
+// whichever way the program leaves the key mode. Only POSIX calls.
 #include "key_mode.h"
 
 #include <termios.h>
@@ -52,15 +52,15 @@ void make_key_settings() {
   if (signal_shared.controlling == 0) {
     keys.c_lflag &= ~static_cast<tcflag_t>(ISIG);
   }
-  const tcflag_t found = signal_shared.found_settings.c_iflag;
-  signal_shared.line_feed_was_enter = (found & ICRNL) != 0 && (found & IGNCR) == 0 ? 1 : 0;
-  const struct termios& given = signal_shared.found_settings;
-  const bool signal_keys_on = (given.c_lflag & ISIG) != 0;
+  const struct termios& found = signal_shared.found_settings;
+  signal_shared.line_feed_was_enter =
+      (found.c_iflag & ICRNL) != 0 && (found.c_iflag & IGNCR) == 0 ? 1 : 0;
+  const bool signal_keys_on = (found.c_lflag & ISIG) != 0;
   const auto key = [signal_keys_on](cc_t c) {
     return signal_keys_on && c != _POSIX_VDISABLE ? c : -1;
   };
-  signal_shared.interrupt_key.store(key(given.c_cc[VINTR]));
-  signal_shared.quit_key.store(key(given.c_cc[VQUIT]));
+  signal_shared.interrupt_key.store(key(found.c_cc[VINTR]));
+  signal_shared.quit_key.store(key(found.c_cc[VQUIT]));
 }
 
 int bits(tcflag_t flags) {
