@@ -5,7 +5,6 @@
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "The Windows tests run under wine: install wine64, or build without tests")
 endif()
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(wine_environment "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
 
 add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
@@ -18,14 +17,11 @@ foreach(test ${portable_tests})
                                           FIXTURES_REQUIRED wine TIMEOUT 300)
 endforeach()
 
-add_test(NAME wine_program COMMAND Python3::Interpreter -m unittest -v test_wine
-         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/system)
-set_tests_properties(wine_program PROPERTIES
-  ENVIRONMENT "${wine_environment};BIGCALC_EXE=$<TARGET_FILE:bigcalc>;WINE64=${CMAKE_CROSSCOMPILING_EMULATOR}"
-  FIXTURES_REQUIRED wine TIMEOUT 900)
-
-add_test(NAME wine_window COMMAND Python3::Interpreter -m unittest -v test_wine_window
-         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/system)
-set_tests_properties(wine_window PROPERTIES
-  ENVIRONMENT "${wine_environment};BIGCALC_EXE=$<TARGET_FILE:bigcalc>;WINE64=${CMAKE_CROSSCOMPILING_EMULATOR}"
-  FIXTURES_REQUIRED wine TIMEOUT 300)
+bigcalc_add_system_tests(wine_program test_wine
+  ENVIRONMENT ${wine_environment} BIGCALC_EXE=$<TARGET_FILE:bigcalc>
+              WINE64=${CMAKE_CROSSCOMPILING_EMULATOR}
+  PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900)
+bigcalc_add_system_tests(wine_window test_wine_window
+  ENVIRONMENT ${wine_environment} BIGCALC_EXE=$<TARGET_FILE:bigcalc>
+              WINE64=${CMAKE_CROSSCOMPILING_EMULATOR}
+  PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)

@@ -22,17 +22,13 @@ import unittest
 
 from dialogue import (BANNER, PRODUCT, PROMPT_A, PROMPT_B, SUM, results, transcript, until_a,
                       until_b)
+from patience import PATIENCE
 
 sys.set_int_max_str_digits(0)
 BIGCALC = os.environ.get("BIGCALC", "build/bigcalc")
 
 END_A = "bigcalc: input ended before number A was complete\n"
 END_B = "bigcalc: input ended before number B was complete\n"
-
-
-# How long a wait may last before a test gives up. Only a failing test ever waits that long: the
-# machine may be busy with other work, and the sanitizer build runs many times slower.
-PATIENCE = 120.0
 
 _seconds_per_step = []
 

@@ -465,7 +465,7 @@ class OutOfMemory(unittest.TestCase):
             keys.write(b"7" * 10_000_000 + b"\r1\rxy")
             keys.seek(0)
             run = subprocess.run([BIGCALC], stdin=keys, capture_output=True,
-                                 preexec_fn=limit_memory, start_new_session=True, timeout=120)
+                                 preexec_fn=limit_memory, start_new_session=True, timeout=PATIENCE)
         self.assertEqual(run.returncode, 1)
         self.assertEqual(run.stderr, b"bigcalc: out of memory\n")
         self.assertNotIn(PRODUCT, run.stdout)
@@ -476,7 +476,7 @@ class LargeNumbers(unittest.TestCase):
     def test_product_of_two_20000_digit_numbers(self):
         a, b = random_digits(20000, 3), random_digits(20000, 4)
         run = subprocess.run([BIGCALC], input=f"{a}\r{b}\rxy".encode(), capture_output=True,
-                             start_new_session=True, timeout=1200)
+                             start_new_session=True, timeout=PATIENCE * 10)
         self.assertEqual(run.returncode, 0)
         product, sum_ = results(run.stdout)
         self.assertEqual((product, sum_), gmp_results(a, b))
@@ -484,14 +484,14 @@ class LargeNumbers(unittest.TestCase):
     def test_a_million_digits_each(self):
         a, b = random_digits(1_000_000, 5), random_digits(1_000_000, 6)
         run = subprocess.run([SUM_PIPE], input=f"{a}\r{b}\r".encode(), capture_output=True,
-                             start_new_session=True, timeout=600)
+                             start_new_session=True, timeout=PATIENCE * 5)
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.stdout, b"\n\n" + gmp_results(a, b)[1])
 
     def test_one_digit_times_a_million(self):
         b = random_digits(1_000_000, 7)
         run = subprocess.run([BIGCALC], input=f"7\r{b}\rxy".encode(), capture_output=True,
-                             start_new_session=True, timeout=600)
+                             start_new_session=True, timeout=PATIENCE * 5)
         self.assertEqual(run.returncode, 0)
         product, sum_ = results(run.stdout)
         self.assertEqual((product, sum_), gmp_results("7", b))

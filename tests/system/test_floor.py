@@ -9,6 +9,8 @@ import random
 import subprocess
 import unittest
 
+from patience import PATIENCE
+
 BIGCALC = os.environ.get("BIGCALC", "build/bigcalc")
 FLOOR = os.environ.get("BIGCALC_FLOOR", "build/bench/bigcalc_floor")
 
@@ -35,7 +37,7 @@ class Floor(unittest.TestCase):
         for keys in cases:
             with self.subTest(keys=keys[:40]):
                 ours, floor = (subprocess.run([program], input=keys, capture_output=True,
-                                              timeout=120) for program in (BIGCALC, FLOOR))
+                                              timeout=PATIENCE) for program in (BIGCALC, FLOOR))
                 self.assertEqual((ours.returncode, ours.stderr), (0, b""))
                 self.assertEqual(floor.returncode, 0)
                 self.assertEqual(floor.stdout, ours.stdout)

@@ -13,6 +13,7 @@ import unittest
 import zipfile
 
 from dialogue import TEXT, results
+from patience import PATIENCE
 from test_doc_links import check_installed_documents
 from test_wine import WineConsole
 
@@ -124,7 +125,7 @@ class DebianPackage(unittest.TestCase):
     def run_program(self, root):
         run = subprocess.run(self.EMULATOR + [os.path.join(root, "usr/bin/bigcalc")],
                              input=b"12\r34\r", capture_output=True, start_new_session=True,
-                             timeout=120)
+                             timeout=PATIENCE)
         self.assertEqual((run.returncode, run.stderr), (0, b""))
         self.assertEqual(results(run.stdout), (b"408", b"46"))
 
@@ -153,7 +154,7 @@ class DebianPackage(unittest.TestCase):
         check_installed_documents(self, docs)
         version = subprocess.run(self.EMULATOR + [os.path.join(root, "usr/bin/bigcalc"),
                                                   "--version"], check=True, capture_output=True,
-                                 text=True, timeout=120).stdout
+                                 text=True, timeout=PATIENCE).stdout
         licence = re.findall(r"/usr/\S*\w", version)
         self.assertEqual(licence, ["/usr/share/doc/bigcalc/copyright"])
         with gzip.open(os.path.join(root, "usr/share/man/man1/bigcalc.1.gz"), "rt") as page:

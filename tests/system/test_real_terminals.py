@@ -18,6 +18,7 @@ import tempfile
 import unittest
 
 from dialogue import PROMPT_A, results
+from patience import PATIENCE
 from x_display import KeyScript, VirtualDisplay, read_or_empty, wait_until
 
 sys.set_int_max_str_digits(0)
@@ -79,7 +80,8 @@ class InRealTerminals(unittest.TestCase):
         keys, a = keys_and_digits()
         # A ends with the keypad's Enter, B is 1, and one special key answers both pauses.
         xdotool("key", "--delay", "15", *keys, "KP_Enter", "1", "Return", "Up")
-        wait_until(lambda: read_or_empty(status).strip(), "the program to end", timeout=180)
+        wait_until(lambda: read_or_empty(status).strip(), "the program to end",
+                   timeout=PATIENCE * 1.5)
         self.assertEqual(read_or_empty(status).strip(), b"0", output())
         product, sum_ = results(output())
         self.assertEqual(product.decode(), a)

@@ -4,6 +4,8 @@ import os
 import subprocess
 import unittest
 
+from patience import PATIENCE
+
 BIGCALC = os.environ.get("BIGCALC", "build/bigcalc")
 
 
@@ -11,7 +13,8 @@ class UnderValgrind(unittest.TestCase):
     def run_valgrind(self, keys):
         return subprocess.run(
             ["valgrind", "--leak-check=full", "--show-leak-kinds=all", "--error-exitcode=99",
-             BIGCALC], input=keys, capture_output=True, start_new_session=True, timeout=300)
+             BIGCALC], input=keys, capture_output=True, start_new_session=True,
+            timeout=PATIENCE * 2.5)
 
     def test_every_block_is_freed(self):
         for keys, status in [(b"\r123456789\r0098765\rxy", 0), (b"12\r34\r", 0),

@@ -18,10 +18,13 @@ import time
 import unittest
 
 from dialogue import TEXT, results_line, until_a
+from patience import PATIENCE
 
 sys.set_int_max_str_digits(0)
 BIGCALC_EXE = os.environ.get("BIGCALC_EXE", "build-windows/bigcalc.exe")
 WINE64 = os.environ.get("WINE64", "/usr/lib/wine/wine64")
+# Wine starts slowly, and draws its console slowly.
+WINE_PATIENCE = PATIENCE * 1.5
 
 
 def wine_command(exe=None):
@@ -57,7 +60,7 @@ class WineConsole:
     def type(self, *keys):
         self.tmux("send-keys", "-t", "0", *keys)
 
-    def wait_for(self, text, timeout=180.0):
+    def wait_for(self, text, timeout=WINE_PATIENCE):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             screen = self.screen()
@@ -66,7 +69,7 @@ class WineConsole:
             time.sleep(0.05)
         raise AssertionError(f"waited for {text!r}; the screen shows:\n{self.screen()}")
 
-    def settled(self, quiet=1.0, timeout=180.0):
+    def settled(self, quiet=1.0, timeout=WINE_PATIENCE):
         """The screen once it has not changed for `quiet` seconds."""
         deadline = time.monotonic() + timeout
         last, since = self.screen(), time.monotonic()
@@ -151,7 +154,7 @@ class WithNoConsole(unittest.TestCase):
         # Outside any terminal the runtime's key read has no console to read: the keys have
         # ended, whatever is piped in (the console, not standard input, is where keys come from).
         run = subprocess.run(wine_command(), input=b"12\r34\r\r\r", capture_output=True,
-                             start_new_session=True, timeout=180)
+                             start_new_session=True, timeout=WINE_PATIENCE)
         self.assertEqual(run.returncode, 1)
         self.assertEqual(run.stderr, b"bigcalc: input ended before number A was complete\r\n")
         self.assertEqual(run.stdout,
@@ -168,7 +171,8 @@ class WithNoConsole(unittest.TestCase):
                  b"Try 'bigcalc --help' for more information.\r\n", 2)]:
             with self.subTest(args=args):
                 run = subprocess.run(wine_command() + args, stdin=subprocess.DEVNULL,
-                                     capture_output=True, start_new_session=True, timeout=180)
+                                     capture_output=True, start_new_session=True,
+                                     timeout=WINE_PATIENCE)
                 self.assertRegex(run.stdout, out)
                 self.assertEqual(run.stderr, err)
                 self.assertEqual(run.returncode, status)
@@ -177,7 +181,7 @@ class WithNoConsole(unittest.TestCase):
         # Keys come from the console only, and there is no manual page: the guide in the zip
         # takes its place.
         run = subprocess.run(wine_command() + ["--help"], stdin=subprocess.DEVNULL,
-                             capture_output=True, start_new_session=True, timeout=180)
+                             capture_output=True, start_new_session=True, timeout=WINE_PATIENCE)
         self.assertEqual(run.returncode, 0)
         self.assertRegex(run.stdout, rb"^Usage: bigcalc \[OPTION\]\r\n(.*\r\n)*README\.txt.*\r\n$")
         self.assertIn(b"never from a pipe or a file", run.stdout)
@@ -191,7 +195,8 @@ class WithNoConsole(unittest.TestCase):
         os.close(read_end)
         try:
             run = subprocess.run(wine_command(), stdin=subprocess.DEVNULL, stdout=write_end,
-                                 stderr=subprocess.PIPE, start_new_session=True, timeout=180)
+                                 stderr=subprocess.PIPE, start_new_session=True,
+                                 timeout=WINE_PATIENCE)
         finally:
             os.close(write_end)
         self.assertEqual(run.returncode, 1)

@@ -22,6 +22,8 @@ import tempfile
 import unittest
 
 from dialogue import PROMPT_A, results
+from patience import PATIENCE
+from test_wine import WINE_PATIENCE
 from x_display import KeyScript, VirtualDisplay, read_or_empty, wait_until
 
 BIGCALC_EXE = os.environ.get("BIGCALC_EXE", "build-windows/bigcalc.exe")
@@ -66,16 +68,17 @@ class InWinesConsoleWindow(unittest.TestCase):
         self.addCleanup(lambda: wine.poll() is None and wine.kill())
 
         xdotool = self.display.xdotool
-        wait_until(lambda: PROMPT_A in read_or_empty(out), "the first prompt", 120)
+        wait_until(lambda: PROMPT_A in read_or_empty(out), "the first prompt", PATIENCE)
         window = wait_until(lambda: xdotool("search", "--name", f"^{desktop} - Wine desktop$"),
                             "the window")[0]
         xdotool("windowfocus", "--sync", window)
         keys, a = keys_and_digits()
         # A ends with the keypad's Enter, B is 1, and one special key answers both pauses.
         xdotool("key", "--delay", "30", *keys, "KP_Enter", "1", "Return", "Up")
-        wait_until(lambda: read_or_empty(status).strip(), "the program to end", timeout=180)
+        wait_until(lambda: read_or_empty(status).strip(), "the program to end",
+                   timeout=WINE_PATIENCE)
         self.assertEqual(read_or_empty(status).strip(), b"0", read_or_empty(out))
-        self.assertEqual(wine.wait(timeout=180), 0)
+        self.assertEqual(wine.wait(timeout=WINE_PATIENCE), 0)
         product, sum_ = results(read_or_empty(out), newline=b"\r\n")
         self.assertEqual(product.decode(), a)
         self.assertEqual(sum_.decode(), str(int(a) + 1))

@@ -5,8 +5,10 @@ import os
 import subprocess
 import time
 
+from patience import PATIENCE
 
-def wait_until(condition, what, timeout=120.0):
+
+def wait_until(condition, what, timeout=PATIENCE):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = condition()
