@@ -17,11 +17,13 @@ foreach(test ${portable_tests})
                                           FIXTURES_REQUIRED wine TIMEOUT 300)
 endforeach()
 
+# Wine's console window loses keys typed while a console in tmux runs in the same
+# prefix: the two take turns.
 bigcalc_add_system_tests(wine_program test_wine
   ENVIRONMENT ${wine_environment} BIGCALC_EXE=$<TARGET_FILE:bigcalc>
               WINE64=${CMAKE_CROSSCOMPILING_EMULATOR}
-  PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900)
+  PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900 RESOURCE_LOCK wine_console)
 bigcalc_add_system_tests(wine_window test_wine_window
   ENVIRONMENT ${wine_environment} BIGCALC_EXE=$<TARGET_FILE:bigcalc>
               WINE64=${CMAKE_CROSSCOMPILING_EMULATOR}
-  PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+  PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300 RESOURCE_LOCK wine_console)
