@@ -26,8 +26,8 @@ void drop_continue_handler();
 // the terminal back (and wipes the note) on its way.
 void install_handlers();
 // Every handler, and the blocking of SIGCONT, as found at start; the key mode given back for good
-// (end_key_mode()) with the signals held off, so that none finds the terminal given back and the
-// program's handler still in place, or the reverse.
+// (terminal_state.h's end_key_mode()) with the signals held off, so that none finds the terminal
+// given back and the program's handler still in place, or the reverse.
 void restore_signals();
 
 // A program in the background of its controlling terminal stops, the way job-control programs
