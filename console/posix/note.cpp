@@ -117,7 +117,10 @@ std::size_t clear_ahead(char* bytes, std::size_t columns) {
   return sizeof erase_below - 1;
 }
 
-// A terminal whose output is suspended (Ctrl-S) or full is not writable.
+// A terminal whose output is suspended (Ctrl-S) or full is not writable. That much is Linux's: a
+// BSD terminal (and macOS's) queues what is written while output is held, and shows writable
+// until its queue fills, so there the notes and a signal's wipe written meanwhile show when
+// output goes on, in their order.
 bool terminal_takes_now() {
   struct pollfd p {
     note_descriptor, POLLOUT, 0
