@@ -25,6 +25,10 @@ bool notes_ended() {
   return paused.load();
 }
 
+bool note_shown() {
+  return shown_columns.load() > 0;
+}
+
 void show_note(const char* text, std::size_t size) {
   if (paused.load() || size > longest_note) {
     return;

@@ -50,6 +50,8 @@ void resume_notes();
 void forget_note();
 // True while notes are paused: none is shown.
 bool notes_ended();
+// A note stands at the cursor now, or is being written there.
+bool note_shown();
 
 }  // namespace console
 

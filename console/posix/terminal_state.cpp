@@ -11,8 +11,9 @@
 //   2. After a stop the program saw, the terminal was the user's: the settings found at the
 //      continue are the ones to give back, whole.
 //   3. A continue with no stop seen (SIGSTOP, which no handler sees, or a lone `kill -CONT`)
-//      finds the cursor where the program left it: the figure goes on. After a stop it saw, the
-//      shell has written: the figure is forgotten where it stood, wiped by the stop already.
+//      finds the cursor where the program left it: the figure goes on. After a stop it saw
+//      while a figure stood on the screen, the shell has written below it: the figure, wiped by
+//      the stop already, shows no more in this run. One not yet shown goes on after the stop.
 //   4. A stop the system dropped (an orphaned process group) changed nothing: the key mode and
 //      the figure are as they were before it.
 // Output held with Ctrl-S is no belief: the note looks whether the terminal takes a byte each
@@ -39,8 +40,9 @@ enum key_mode_state : std::sig_atomic_t {
 
 enum figure_state : std::sig_atomic_t {
   live,       // a note may show, and one shown stands at the cursor
+  paused,     // none was showing at a stop: notes wait for the continue
   held,       // wiped for a stop that may yet be dropped
-  forgotten,  // the shell has written since: none for the rest of the run
+  forgotten,  // the shell has written below a figure: none for the rest of the run
   over,       // the program is ending
 };
 
@@ -87,8 +89,8 @@ void end_key_mode() {
 void on_stop() {
   give_key_mode_back();
   if (figure == live) {
+    figure = note_shown() ? held : paused;
     wipe_note_on_signal();
-    figure = held;
   }
 }
 
@@ -98,7 +100,7 @@ void on_stop_dropped() {
     adopt_settings_now();  // the ones just given back
     take_key_mode_again();
   }
-  if (figure == held) {
+  if (figure == held || figure == paused) {
     resume_notes();
     figure = live;
   }
@@ -127,6 +129,9 @@ void on_continue() {
   if (figure == held) {  // rule 3
     forget_note();
     figure = forgotten;
+  } else if (figure == paused) {
+    resume_notes();
+    figure = live;
   }
 }
 

@@ -188,6 +188,34 @@ class StopsAndContinues(unittest.TestCase):
             return text if len(text) < 3000 else text[:1500] + " ... " + text[-1500:]
 
 
+@unittest.skipUnless(shutil.which("tmux"), "needs tmux")
+class StopBeforeTheProduct(unittest.TestCase):
+    def test_the_figure_still_shows_in_the_product_after_it(self):
+        """Ctrl-Z and `fg` while A is typed: no figure stood on the screen, and the product's
+        figure shows as usual when it comes."""
+        shell = Shell(BASH)
+        self.addCleanup(shell.close)
+        shell.type(f"BIGCALC_PROGRESS_DELAY_MS=0 {os.path.abspath(BIGCALC)}", "Enter")
+        shell.wait_for(lambda s: TEXT.PROMPT_A in s)
+        pid = shell.child_pid()
+        shell.type("12")
+        shell.wait_for(lambda s: TEXT.PROMPT_A + "12" in s)
+        shell.type("C-z")
+        shell.wait_for(lambda s: "Stopped" in s)
+        shell.type("fg", "Enter")
+        wait_until_running_in_the_foreground(pid)
+        digits = digits_for_a_product_of(30)
+        with tempfile.NamedTemporaryFile() as keys:
+            keys.write(("7" * digits + "\r" + "8" * digits + "\r").encode())
+            keys.flush()
+            shell.tmux("load-buffer", keys.name)
+            shell.tmux("paste-buffer", "-t", "0")
+        shell.wait_for(lambda s: re.search(re.escape(TEXT.PRODUCT) + FIGURE, s),
+                       what="joined screen")
+        shell.type("C-c")
+        shell.wait_for(lambda s: s.rstrip().endswith("$"))
+
+
 ENDINGS = ("C-c", "C-\\", "SIGTERM", "SIGHUP", "ctrl-z", "end")
 
 
