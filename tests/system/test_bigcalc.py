@@ -872,9 +872,11 @@ class ProgressOfALongProduct(unittest.TestCase):
                 t.close()
 
     def test_a_terminal_narrowed_under_the_figure_is_wiped_within_its_new_edge(self):
-        """Blanks past the new right edge would wrap onto the next line, where the backspaces
-        after them do not come back from (xterm, the Linux console), and the product would start
-        a line too low. At 30 columns the line after `{A*B} ====> ` has 17 to wipe."""
+        """The wipe writes nothing that reaches past the new right edge: blanks there would wrap
+        onto the next line, where the backspaces after them do not come back from (xterm, the
+        Linux console), and the product would start a line too low. At 30 columns the line after
+        `{A*B} ====> ` has 17 columns left. (Terminals that re-wrap as they narrow are tmux's
+        test, in test_stops.)"""
         self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS)
         t.start_product_until_its_figure(
             20_000, re.escape(PRODUCT) + rb"\d+% done, about \d+ \w+ left")
