@@ -254,7 +254,23 @@ bool wait_for_foreground() {
 }
 
 bool reach_foreground() {
-  return input_in_foreground() || wait_for_foreground();
+  if (!input_in_foreground() && !wait_for_foreground()) {
+    return false;
+  }
+  look_at_the_foreground();
+  return true;
+}
+
+// The handlers run only on this thread (the input watcher's blocks every signal), so blocking
+// them here keeps this from meeting one halfway.
+void look_at_the_foreground() {
+  if (!key_mode_awaits_foreground()) {
+    return;
+  }
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &signals.handled_set, &previous);
+  on_in_foreground();
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace console

@@ -63,6 +63,7 @@ void make_key_settings() {
   };
   signal_shared.interrupt_key.store(key(found_settings.c_cc[VINTR]));
   signal_shared.quit_key.store(key(found_settings.c_cc[VQUIT]));
+  signal_shared.suspend_key.store(key(found_settings.c_cc[VSUSP]));
 }
 
 }  // namespace

@@ -38,7 +38,10 @@ class terminal_keyboard final : public keyboard {
   void echo(char c) override { echo_.add(c); }
   void flush_echo() override { echo_.flush(); }
   bool key_waiting() const override { return keys_.key_waiting(); }
-  void keep_watch() override { bytes_.keep_watch(); }
+  void keep_watch() override {
+    bytes_.keep_watch();
+    look_at_the_foreground();
+  }
   void last_keys(int count) override {
     keys_left_ = count;
     bytes_.read_sparingly();

@@ -32,6 +32,8 @@ struct signal_shared_state {
   // key mode (key_mode.cpp), read from the input watcher's thread too, hence atomic.
   std::atomic<int> interrupt_key;
   std::atomic<int> quit_key;
+  // Its suspend key likewise, which no stop follows there.
+  std::atomic<int> suspend_key;
 
   // The signals the program has sent itself for an interrupt or quit key it read, a bit for
   // each (signal_key_bit(); from the input watcher's thread too, hence atomic). Their handler lets

@@ -16,6 +16,12 @@
 //      the stop already, shows no more in this run. One not yet shown goes on after the stop.
 //   4. A stop the system dropped (an orphaned process group) changed nothing: the key mode and
 //      the figure are as they were before it.
+// A continue that comes in the background means what it means once the program is in the
+// foreground: at the continue that follows a stop there, or, where the shell brings a job that
+// runs already to the foreground with no continue (bash's `fg` after `bg`), at its next look
+// (on_in_foreground()). A stop in the background that finds the settings are not the key
+// mode gives nothing back: they are the foreground job's, or the key mode changed from
+// elsewhere, and either way the key mode stays, for rule 1, what the program believes is on.
 // Output held with Ctrl-S is no belief: the note looks whether the terminal takes a byte each
 // time it writes. A resize is no event either: the figure's next look measures the room again,
 // and its wipe reaches whatever a re-wrapping terminal has moved below the cursor. Only POSIX
@@ -48,6 +54,9 @@ enum figure_state : std::sig_atomic_t {
 
 volatile std::sig_atomic_t key_mode = not_wanted;
 volatile std::sig_atomic_t figure = live;
+// A continue came while the program was in the background: what it means for the key mode waits
+// until the program is in the foreground.
+volatile std::sig_atomic_t continued_away = 0;
 
 // In the background the terminal is the foreground job's, and so are its settings, unless they
 // are still the key mode: a shell that leaves the terminal alone when a job stops (dash, after a
@@ -64,8 +73,8 @@ void give_key_mode_back() {
   }
   if (in_foreground || key_mode_in_place()) {
     give_settings_back();
+    key_mode = given_back;
   }
-  key_mode = given_back;
 }
 
 void take_key_mode_again() {
@@ -106,25 +115,31 @@ void on_stop_dropped() {
   }
 }
 
-void on_continue() {
-  // Continued in the background, the program takes the terminal on its next read, which stops it
-  // until `fg` brings it here and continues it again.
-  const bool in_foreground = input_in_foreground();
+// What a continue means for the key mode, once the program is in the foreground.
+void continue_in_the_foreground() {
   switch (key_mode) {
     case given_back:  // rule 2
-      if (in_foreground) {
-        adopt_settings_now();
-        take_key_mode_again();
-      }
+      adopt_settings_now();
+      take_key_mode_again();
       break;
     case in_place:  // rule 1: no stop seen, but the settings may have changed
-      if (in_foreground && !key_mode_in_place()) {
+      if (!key_mode_in_place()) {
         keep_changes_to_key_mode();
         take_key_mode_again();
       }
       break;
     default:
       break;
+  }
+}
+
+void on_continue() {
+  // Continued in the background, the program takes the terminal once it is in the foreground:
+  // at the continue that follows the stop its next read makes there, or at its next look, where
+  // the shell brings a running job to the foreground with no continue (bash's `fg` after `bg`).
+  continued_away = input_in_foreground() ? 0 : 1;
+  if (continued_away == 0) {
+    continue_in_the_foreground();
   }
   if (figure == held) {  // rule 3
     forget_note();
@@ -133,6 +148,17 @@ void on_continue() {
     resume_notes();
     figure = live;
   }
+}
+
+void on_in_foreground() {
+  if (continued_away != 0 && input_in_foreground()) {
+    continued_away = 0;
+    continue_in_the_foreground();
+  }
+}
+
+bool key_mode_awaits_foreground() {
+  return continued_away != 0;
 }
 
 void on_ending_signal(bool key_read_here) {

@@ -26,6 +26,14 @@ void on_stop_dropped();
 // SIGCONT: after a stop the program saw, or with none seen (after SIGSTOP, or a lone `kill
 // -CONT`).
 void on_continue();
+// The program is about to wait for the terminal, or looks at it in long work, and is in its
+// foreground: brought there with no continue (bash's `fg` of a job `bg` has continued already).
+// Async-signal-safe, and only with the handled signals blocked (job_control.h).
+void on_in_foreground();
+// Cheap, and async-signal-safe: on_in_foreground() may have something to do (a continue came in
+// the background).
+bool key_mode_awaits_foreground();
+
 // A signal about to end the program; `key_read_here` when the program read its key itself and
 // sent it (signal_keys.h), so that the terminal has not let held output go on as it does for
 // its own signal keys.

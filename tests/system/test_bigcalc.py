@@ -439,6 +439,19 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                 self.assertEqual(t.wait(), -sig)
                 self.assertEqual(t.settings(), t.settings_at_start)
                 t.close()
+        # The suspend key stops nothing there, and is no key: typed in A and at the first pause,
+        # it enters nothing and answers nothing, so x answers the first pause and the program
+        # waits at the second.
+        self.term = t = Terminal(controlling=False)
+        t.read_until(PROMPT_A)
+        t.type(b"1\x1a2\r34\r\x1ax")
+        t.read_until(PRODUCT + b"408" + SUM + b"46")
+        wait_until_signals_handled(t.process)
+        self.assertIsNone(t.process.poll(), "Ctrl-Z answered a pause")
+        t.type(b"y")
+        self.assertEqual(t.wait(), 0)
+        self.assertEqual(t.settings(), t.settings_at_start)
+        t.close()
 
     def test_the_echo_on_a_terminal_its_user_may_not_open_by_name(self):
         """A user given only descriptors of a terminal that is not its controlling one (another

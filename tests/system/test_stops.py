@@ -54,8 +54,9 @@ def wait_until_running_in_the_foreground(pid, timeout=PATIENCE):
 
 
 class Row:
-    """One combination: `stop` is "ctrl-z" (then fg), "sigstop" (then fg), or "cont" (a lone
-    SIGCONT from elsewhere); `settings` is "as found", "changed" (`stty -F TTY -ixon` from
+    """One combination: `stop` is "ctrl-z" or "sigstop", each followed by `fg`, or by `bg` and
+    then `fg` (which under bash sends no continue to a job `bg` has continued already), or "cont"
+    (a lone SIGCONT from elsewhere); `settings` is "as found", "changed" (`stty -F TTY -ixon` from
     elsewhere while the program runs, before the stop) or "key-like" (KEY_LIKE before it starts);
     `figure` is whether the stop comes in a long product with its figure showing, or while A is
     typed."""
@@ -114,6 +115,7 @@ class Row:
             expected = self.without_ixon(at_prompt) if self.change_kept() else at_prompt
         self.stop_and_continue(shell, pid)
         wait_until_running_in_the_foreground(pid)
+        shell.wait_for(lambda s: "-icanon" in self.readable(shell), what="settings")
         if self.figure:
             time.sleep(0.3)  # a few more figures, where it goes on
             shell.type("C-c")
@@ -126,7 +128,7 @@ class Row:
         shell.wait_for(lambda s: s.rstrip().endswith("$"), timeout=PATIENCE * 2)
         everything = shell.tmux("capture-pane", "-p", "-J", "-t", "0", "-S", "-")
         if self.figure:
-            if self.stop == "sigstop":
+            if self.stop.startswith("sigstop"):
                 # The figure SIGSTOP finds stays where it stood, above the shell's Stopped line.
                 everything = re.sub(re.escape(TEXT.PRODUCT) + FIGURE + r"(?=\s*\n.*Stopped)",
                                     TEXT.PRODUCT, everything, count=1)
@@ -141,14 +143,19 @@ class Row:
         if self.stop == "cont":
             os.kill(pid, signal.SIGCONT)
             return
-        if self.stop == "ctrl-z":
+        if self.stop.startswith("ctrl-z"):
             shell.type("C-z")
         else:
             os.kill(pid, signal.SIGSTOP)
         shell.wait_for(lambda s: "Stopped" in s)
         # dash leaves the key mode in place at a SIGSTOP, and there Enter is no line's end.
-        line_end = self.settings == "key-like" or (self.stop == "sigstop" and self.shell == DASH)
-        shell.type("fg", "C-j" if line_end else "Enter")
+        line_end = "C-j" if self.settings == "key-like" or (
+            self.stop.startswith("sigstop") and self.shell == DASH) else "Enter"
+        if self.stop.endswith("bg"):
+            shell.type("bg", line_end)
+            # Running in the background: a read there stops it again, a product goes on.
+            time.sleep(0.5)
+        shell.type("fg", line_end)
 
     @staticmethod
     def readable(shell):
@@ -165,7 +172,7 @@ class Row:
 
 
 ROWS = [Row(*combination) for combination in itertools.product(
-    ("ctrl-z", "sigstop", "cont"), (BASH, DASH), ("as found", "changed", "key-like"),
+    ("ctrl-z", "sigstop", "ctrl-z bg", "sigstop bg", "cont"), (BASH, DASH), ("as found", "changed", "key-like"),
     (False, True))]
 
 
