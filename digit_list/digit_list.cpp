@@ -61,13 +61,6 @@ nodeptr* add_node(node_pool::state& pool, int digit, nodeptr** list, int front, 
   return node;
 }
 
-// The digit a column of a sum leaves, with its carry into the next column.
-int sum_digit(int column, int& carry) {
-  assert(column <= 19);
-  carry = column >= 10 ? 1 : 0;  // a compare, not a division, on the path from column to column
-  return column - 10 * carry;
-}
-
 }  // namespace
 
 nodeptr* add_node(int digit, nodeptr** list, int front, std::size_t count) {
@@ -111,7 +104,11 @@ nodeptr* sum_nodeptr(const nodeptr* a, const nodeptr* b) {
   std::size_t count = 0;
   // The columns where both operands have a digit, up to the head of the shorter one.
   for (;;) {
-    sum = add_node(pool, sum_digit(a->digit + b->digit + carry, carry), &sum, 1, count++);
+    const int column = a->digit + b->digit + carry;
+    assert(column <= 19);
+    carry = column >= 10 ? 1 : 0;  // a compare, not a division, on the path from column to column
+    sum = add_node(pool, column - 10 * carry, &sum, 1, count);
+    ++count;
     if (a->prev == nullptr || b->prev == nullptr) {
       break;
     }
@@ -121,7 +118,10 @@ nodeptr* sum_nodeptr(const nodeptr* a, const nodeptr* b) {
   // The longer operand's digits above those, with the carry running on through them.
   for (const nodeptr* rest = a->prev != nullptr ? a->prev : b->prev; rest != nullptr;
        rest = rest->prev) {
-    sum = add_node(pool, sum_digit(rest->digit + carry, carry), &sum, 1, count++);
+    const int column = rest->digit + carry;
+    carry = column >= 10 ? 1 : 0;
+    sum = add_node(pool, column - 10 * carry, &sum, 1, count);
+    ++count;
   }
   if (carry > 0) {
     sum = add_node(pool, carry, &sum, 1, count);
@@ -150,16 +150,19 @@ nodeptr* multiplication_nodeptr(const nodeptr* a, const nodeptr* b, const row_ob
     nodeptr* row = nullptr;
     std::size_t row_count = 0;
     while (row_count < shift) {
-      row = add_node(pool, 0, &row, 1, row_count++);
+      row = add_node(pool, 0, &row, 1, row_count);
+      ++row_count;
     }
-    // Read once: for all the compiler knows, a store into the row could change it.
+    // Read once, as a store into the row could change it for all the compiler knows; unsigned,
+    // as a product of digits never is negative, so that dividing by 10 takes fewer steps.
     const unsigned a_digit = a->digit;
     unsigned carry = 0;
     for (const nodeptr* d = b_units; d != nullptr; d = d->prev) {
       const unsigned product = a_digit * d->digit + carry;
       assert(product <= 89);
       carry = product / 10;
-      row = add_node(pool, product % 10, &row, 1, row_count++);
+      row = add_node(pool, product % 10, &row, 1, row_count);
+      ++row_count;
     }
     if (carry > 0) {
       row = add_node(pool, carry, &row, 1, row_count);
