@@ -53,6 +53,8 @@ nodeptr* add_node(node_pool::state& pool, int digit, nodeptr** list, int front, 
     end->next = node;
     return node;
   }
+  // Written so that from the head, where every prepend of the arithmetic starts, the walk is
+  // one load and a test.
   for (nodeptr* before = end->prev; before != nullptr; before = before->prev) {
     end = before;
   }
@@ -108,7 +110,7 @@ nodeptr* sum_nodeptr(const nodeptr* a, const nodeptr* b) {
     assert(column <= 19);
     carry = column >= 10 ? 1 : 0;  // a compare, not a division, on the path from column to column
     sum = add_node(pool, column - 10 * carry, &sum, 1, count);
-    ++count;
+    ++count;  // here, not as count++ in the call: the compiler then keeps one copy of it, not two
     if (a->prev == nullptr || b->prev == nullptr) {
       break;
     }
@@ -153,8 +155,9 @@ nodeptr* multiplication_nodeptr(const nodeptr* a, const nodeptr* b, const row_ob
       row = add_node(pool, 0, &row, 1, row_count);
       ++row_count;
     }
-    // Read once, as a store into the row could change it for all the compiler knows; unsigned,
-    // as a product of digits never is negative, so that dividing by 10 takes fewer steps.
+    // Read once: for all the compiler knows, a store into the row could change a's digit.
+    // Unsigned, as no product of digits is negative: dividing by 10 is then a multiply and a
+    // shift.
     const unsigned a_digit = a->digit;
     unsigned carry = 0;
     for (const nodeptr* d = b_units; d != nullptr; d = d->prev) {
