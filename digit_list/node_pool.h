@@ -47,8 +47,6 @@ std::size_t live() noexcept;
 
 namespace detail {
 
-inline std::size_t lists_in_use = 0;
-
 // `p` with a new block as its untouched nodes. The pool's own state is `p` meanwhile, so that
 // it is whole if memory runs out.
 state with_new_block(state p);
@@ -57,6 +55,10 @@ void release_blocks() noexcept;
 }  // namespace detail
 
 #ifndef BIGCALC_PLAIN_NODES
+
+namespace detail {
+inline std::size_t lists_in_use = 0;
+}  // namespace detail
 
 inline nodeptr* take(state& p) {
   if (p.free_list != nullptr) {
