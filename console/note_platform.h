@@ -9,22 +9,25 @@
 
 #include <cstddef>
 
+#include "note.h"
+
 namespace console {
 
 // Notes go to standard error.
 inline constexpr int note_descriptor = 2;
 
+// The most bytes clear_ahead() writes.
+inline constexpr std::size_t longest_clear = 2 * longest_note;
+
+// Writes to `bytes` what clears a note `columns` wide from the cursor on, leaving the cursor
+// where it was, and returns how many bytes that is (none for none). Async-signal-safe.
+std::size_t clear_ahead(char* bytes, std::size_t columns);
 // True when the terminal would take a note at once, without making the program wait.
 bool terminal_takes_now();
 // One attempt to write without waiting, for signal handlers: async-signal-safe.
 void write_note_at_once(const char* bytes, std::size_t size);
-// Before each note is written: the column it starts at, which wipe_room() counts from.
-void note_placed(std::size_t column);
 // After each note written.
 void on_note_shown();
-// How many columns a wipe may cover now without passing the line's right edge: the terminal may
-// have narrowed since the note was shown. Async-signal-safe.
-std::size_t wipe_room();
 
 }  // namespace console
 

@@ -34,41 +34,51 @@ std::uint64_t length_from_units(const nodeptr* units) {
   return length;
 }
 
-}  // namespace
-
-nodeptr* add_node(int digit, nodeptr** list, int front, std::size_t count) {
+// add_node on the pool state given: the loops below pass their own copy of it (see node_pool.h).
+nodeptr* add_node(node_pool::state& pool, int digit, nodeptr** list, int front, std::size_t count) {
   assert(list != nullptr);
-  nodeptr* node = new (node_pool::take()) nodeptr{digit, nullptr, nullptr};
+  void* const storage = node_pool::take(pool);
   if (count == 0) {
-    *list = node;
-    return node;
+    node_pool::list_started();
+    *list = new (storage) nodeptr{digit, nullptr, nullptr};
+    return *list;
   }
   nodeptr* end = *list;
   assert(end != nullptr);
   if (front == 0) {
-    while (end->next != nullptr) {
-      end = end->next;
+    for (nodeptr* after = end->next; after != nullptr; after = after->next) {
+      end = after;
     }
+    nodeptr* const node = new (storage) nodeptr{digit, end, nullptr};
     end->next = node;
-    node->prev = end;
-  } else {
-    while (end->prev != nullptr) {
-      end = end->prev;
-    }
-    end->prev = node;
-    node->next = end;
+    return node;
   }
+  // Written so that from the head, where every prepend of the arithmetic starts, the walk is
+  // one load and a test.
+  for (nodeptr* before = end->prev; before != nullptr; before = before->prev) {
+    end = before;
+  }
+  nodeptr* const node = new (storage) nodeptr{digit, nullptr, end};
+  end->prev = node;
   return node;
+}
+
+}  // namespace
+
+nodeptr* add_node(int digit, nodeptr** list, int front, std::size_t count) {
+  return add_node(node_pool::pool, digit, list, front, count);
 }
 
 void del_nodeptr(nodeptr* head) {
   assert(head != nullptr && head->prev == nullptr);
+  node_pool::state pool = node_pool::pool;
   while (head != nullptr) {
     nodeptr* next = head->next;
-    node_pool::give_back(head);
+    node_pool::give_back(pool, head);
     head = next;
   }
-  node_pool::settle();
+  node_pool::pool = pool;
+  node_pool::list_released();
 }
 
 void display_nodeptr(const nodeptr* head) {
@@ -90,37 +100,35 @@ void display_nodeptr(const nodeptr* head) {
 nodeptr* sum_nodeptr(const nodeptr* a, const nodeptr* b) {
   assert(a != nullptr && b != nullptr);
   units_digits(a, b);
-  bool a_done = false;
-  bool b_done = false;
+  node_pool::state pool = node_pool::pool;
   int carry = 0;
   nodeptr* sum = nullptr;
   std::size_t count = 0;
-  while (!a_done || !b_done) {
-    int column = carry;
-    // A finished operand contributes 0 to the remaining columns.
-    if (!a_done) {
-      column += a->digit;
-      if (a->prev == nullptr) {
-        a_done = true;
-      } else {
-        a = a->prev;
-      }
-    }
-    if (!b_done) {
-      column += b->digit;
-      if (b->prev == nullptr) {
-        b_done = true;
-      } else {
-        b = b->prev;
-      }
-    }
+  // The columns where both operands have a digit, up to the head of the shorter one.
+  for (;;) {
+    const int column = a->digit + b->digit + carry;
     assert(column <= 19);
     carry = column >= 10 ? 1 : 0;  // a compare, not a division, on the path from column to column
-    sum = add_node(column - 10 * carry, &sum, 1, count++);
+    sum = add_node(pool, column - 10 * carry, &sum, 1, count);
+    ++count;  // here, not as count++ in the call: the compiler then keeps one copy of it, not two
+    if (a->prev == nullptr || b->prev == nullptr) {
+      break;
+    }
+    a = a->prev;
+    b = b->prev;
+  }
+  // The longer operand's digits above those, with the carry running on through them.
+  for (const nodeptr* rest = a->prev != nullptr ? a->prev : b->prev; rest != nullptr;
+       rest = rest->prev) {
+    const int column = rest->digit + carry;
+    carry = column >= 10 ? 1 : 0;
+    sum = add_node(pool, column - 10 * carry, &sum, 1, count);
+    ++count;
   }
   if (carry > 0) {
-    sum = add_node(carry, &sum, 1, count);
+    sum = add_node(pool, carry, &sum, 1, count);
   }
+  node_pool::pool = pool;
   return sum;
 }
 
@@ -140,21 +148,29 @@ nodeptr* multiplication_nodeptr(const nodeptr* a, const nodeptr* b, const row_ob
   bool a_done = false;
   while (!a_done) {
     a_done = a->prev == nullptr;
+    node_pool::state pool = node_pool::pool;
     nodeptr* row = nullptr;
     std::size_t row_count = 0;
     while (row_count < shift) {
-      row = add_node(0, &row, 1, row_count++);
+      row = add_node(pool, 0, &row, 1, row_count);
+      ++row_count;
     }
-    int carry = 0;
+    // Read once: for all the compiler knows, a store into the row could change a's digit.
+    // Unsigned, as no product of digits is negative: dividing by 10 is then a multiply and a
+    // shift.
+    const unsigned a_digit = a->digit;
+    unsigned carry = 0;
     for (const nodeptr* d = b_units; d != nullptr; d = d->prev) {
-      const int product = a->digit * d->digit + carry;
+      const unsigned product = a_digit * d->digit + carry;
       assert(product <= 89);
       carry = product / 10;
-      row = add_node(product % 10, &row, 1, row_count++);
+      row = add_node(pool, product % 10, &row, 1, row_count);
+      ++row_count;
     }
     if (carry > 0) {
-      row = add_node(carry, &row, 1, row_count);
+      row = add_node(pool, carry, &row, 1, row_count);
     }
+    node_pool::pool = pool;
     ++shift;
     nodeptr* const new_total = sum_nodeptr(total, row);
     del_nodeptr(total);

@@ -26,20 +26,23 @@ constexpr std::size_t header_size =
 
 block_header* newest = nullptr;
 std::size_t next_block_nodes = first_block_nodes;
+std::size_t block_nodes = 0;  // in all the blocks held
 
 }  // namespace
 
-nodeptr* take_from_new_block() {
+state with_new_block(state p) {
+  pool = p;
   const std::size_t nodes = next_block_nodes;
   void* const memory = ::operator new(header_size + nodes * sizeof(nodeptr));
   block_header* const block = static_cast<block_header*>(memory);
   block->older = newest;
   newest = block;
+  block_nodes += nodes;
   next_block_nodes = std::min(nodes * 2, largest_block_nodes);
   nodeptr* const first = reinterpret_cast<nodeptr*>(static_cast<char*>(memory) + header_size);
-  pool.unused = reinterpret_cast<std::uintptr_t>(first + 1);
-  pool.unused_end = reinterpret_cast<std::uintptr_t>(first + nodes);
-  return first;
+  p.unused = first;
+  p.unused_end = first + nodes;
+  return p;
 }
 
 void release_blocks() noexcept {
@@ -49,10 +52,25 @@ void release_blocks() noexcept {
     newest = older;
   }
   next_block_nodes = first_block_nodes;
+  block_nodes = 0;
   pool = state{};
 }
 
 }  // namespace detail
+
+std::size_t live() noexcept {
+  std::size_t free = static_cast<std::size_t>(pool.unused_end - pool.unused);
+  for (const nodeptr* node = pool.free_list; node != nullptr; node = node->next) {
+    ++free;
+  }
+  return detail::block_nodes - free;
+}
+
+#else
+
+std::size_t live() noexcept {
+  return detail::live;
+}
 
 #endif
 

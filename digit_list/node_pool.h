@@ -2,8 +2,8 @@
 //
 // A product makes and releases nodes by the million, one at a time, and a general-purpose
 // allocator spends more on that than the arithmetic does. The pool carves nodes out of large
-// blocks and hands released nodes out again first. Once no node is in use it returns every
-// block, so a program that releases all its lists ends with nothing allocated, and a node never
+// blocks and hands released nodes out again first. Once no list is in use it returns every
+// block, so a program that releases all its lists ends with nothing allocated, and a list never
 // released keeps its blocks allocated where a leak check sees them.
 //
 // Built with BIGCALC_PLAIN_NODES (the sanitizer builds), every node is its own allocation, so that
@@ -12,93 +12,103 @@
 #define BIGCALC_NODE_POOL_H
 
 #include <cstddef>
-#include <cstdint>
 
 #include "digit_list.h"
 
 namespace node_pool {
 
-// Storage for one node, not yet initialised. Throws std::bad_alloc when memory runs out.
-inline nodeptr* take();
-
-// Releases a node that take() returned.
-inline void give_back(nodeptr* node) noexcept;
-
-// Returns the blocks to the system if no node is in use; called after releasing a whole list,
-// so that releasing one node stays a handful of register operations.
-inline void settle() noexcept;
-
-// How many nodes are taken and not given back.
-inline std::size_t live() noexcept;
-
-namespace detail {
-
-// Held as integers rather than node pointers: a store into a node can then never change them,
-// so the compiler keeps them in registers through a loop that builds or releases a list.
+// The pool's state. A loop that takes or gives back node after node works on a copy of it, a
+// local whose address is never taken, and puts the copy back when it is done: the compiler then
+// keeps the copy in registers through the loop, where it would otherwise load and store the
+// pool's own at every node. Nothing else may take or give back a node while a copy is out.
 struct state {
-  std::uintptr_t free_list = 0;  // released nodes, linked through `next`
-  std::uintptr_t unused = 0;     // the untouched rest of the newest block
-  std::uintptr_t unused_end = 0;
-  std::size_t live = 0;
+  nodeptr* free_list = nullptr;  // released nodes, linked through `next`
+  nodeptr* unused = nullptr;     // the untouched rest of the newest block
+  nodeptr* unused_end = nullptr;
 };
 inline state pool;
 
-nodeptr* take_from_new_block();
+// Storage for one node, not yet initialised. Throws std::bad_alloc when memory runs out.
+inline nodeptr* take(state& p);
+
+// Releases a node that take() returned.
+inline void give_back(state& p, nodeptr* node) noexcept;
+
+// The pool counts lists in use rather than nodes, which would cost an instruction for every node
+// made and every node released. A node belongs to a list from the add_node that starts the list
+// to the del_nodeptr that releases it whole, so when no list is in use, no node is.
+inline void list_started() noexcept;
+
+// Called once a whole list is given back: returns the blocks to the system if it was the last.
+inline void list_released() noexcept;
+
+// How many nodes are taken and not given back; counted afresh at each call, for the tests.
+std::size_t live() noexcept;
+
+namespace detail {
+
+// `p` with a new block as its untouched nodes. The pool's own state is `p` meanwhile, so that
+// it is whole if memory runs out.
+state with_new_block(state p);
 void release_blocks() noexcept;
 
 }  // namespace detail
 
 #ifndef BIGCALC_PLAIN_NODES
 
-inline nodeptr* take() {
-  detail::state& p = detail::pool;
-  nodeptr* node;
-  if (p.free_list != 0) {
-    node = reinterpret_cast<nodeptr*>(p.free_list);
-    p.free_list = reinterpret_cast<std::uintptr_t>(node->next);
-  } else if (p.unused != p.unused_end) {
-    node = reinterpret_cast<nodeptr*>(p.unused);
-    p.unused += sizeof(nodeptr);
-  } else {
-    node = detail::take_from_new_block();
+namespace detail {
+inline std::size_t lists_in_use = 0;
+}  // namespace detail
+
+inline nodeptr* take(state& p) {
+  if (p.free_list != nullptr) {
+    nodeptr* const node = p.free_list;
+    p.free_list = node->next;
+    return node;
   }
-  ++p.live;
-  return node;
+  if (p.unused == p.unused_end) {
+    p = detail::with_new_block(p);
+  }
+  return p.unused++;
 }
 
-inline void give_back(nodeptr* node) noexcept {
-  detail::state& p = detail::pool;
-  node->next = reinterpret_cast<nodeptr*>(p.free_list);
-  p.free_list = reinterpret_cast<std::uintptr_t>(node);
-  --p.live;
+inline void give_back(state& p, nodeptr* node) noexcept {
+  node->next = p.free_list;
+  p.free_list = node;
 }
 
-inline void settle() noexcept {
-  if (detail::pool.live == 0) {
+inline void list_started() noexcept {
+  ++detail::lists_in_use;
+}
+
+inline void list_released() noexcept {
+  if (--detail::lists_in_use == 0) {
     detail::release_blocks();
   }
 }
 
 #else
 
-inline nodeptr* take() {
+namespace detail {
+inline std::size_t live = 0;
+}  // namespace detail
+
+inline nodeptr* take(state&) {
   nodeptr* const node = new nodeptr;
-  ++detail::pool.live;
+  ++detail::live;
   return node;
 }
 
-inline void give_back(nodeptr* node) noexcept {
-  --detail::pool.live;
+inline void give_back(state&, nodeptr* node) noexcept {
+  --detail::live;
   delete node;
 }
 
-inline void settle() noexcept {}
+inline void list_started() noexcept {}
+
+inline void list_released() noexcept {}
 
 #endif
-
-inline std::size_t live() noexcept {
-  return detail::pool.live;
-}
 
 }  // namespace node_pool
 

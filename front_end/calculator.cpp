@@ -1,5 +1,6 @@
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "console.h"
@@ -98,9 +99,11 @@ int run_calculator() {
   std::cout << "\n*******************\n";
   const char product_prompt[] = "{A*B} ====> ";
   std::cout << '\n' << product_prompt;
-  // A long product takes a while: show what is being worked on meanwhile, and how far it has got.
-  nodeptr* const product = flush_output() ? product_with_progress(a, b, sizeof product_prompt - 1)
-                                          : multiplication_nodeptr(a, b);
+  // A long product takes a while: show what is being worked on meanwhile, and how far it has got,
+  // once the prompt is on the screen.
+  const std::optional<std::size_t> figure_column =
+      flush_output() ? std::optional<std::size_t>(sizeof product_prompt - 1) : std::nullopt;
+  nodeptr* const product = watched_product(a, b, figure_column);
   display_nodeptr(product);
   del_nodeptr(product);
   int status = pause_for_key();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "console.h"
 #include "note.h"
@@ -13,8 +14,8 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 
-// Work between two looks at the clock, in node steps: well under a millisecond of the product,
-// so that the figure is never late, and enough that the look costs nothing next to it.
+// Work between two looks at the keys and the clock, in node steps: well under a millisecond of
+// the product, so that neither is ever late, and enough that the look costs nothing next to it.
 constexpr std::uint64_t steps_between_looks = std::uint64_t{1} << 16;
 constexpr std::chrono::milliseconds between_figures{100};
 constexpr std::chrono::milliseconds usual_delay{1000};
@@ -29,27 +30,16 @@ steady::time_point first_figure_at(steady::time_point start) {
   return start + delay;
 }
 
-class product_progress {
+// The figure: when it may show next, and what it shows now.
+class product_figure {
  public:
-  explicit product_progress(std::size_t column)
+  explicit product_figure(std::size_t column)
       : column_(column), start_(steady::now()), next_figure_(first_figure_at(start_)) {}
-  ~product_progress() { console::wipe_note(); }
-  product_progress(const product_progress&) = delete;
-  product_progress& operator=(const product_progress&) = delete;
-
-  const row_observer observer{row_added, this};
-
- private:
-  static void row_added(void* context, std::uint64_t done, std::uint64_t whole) {
-    product_progress& self = *static_cast<product_progress*>(context);
-    if (done - self.looked_at_ >= steps_between_looks) {
-      self.look(done, whole);
-    }
-  }
+  ~product_figure() { console::wipe_note(); }
+  product_figure(const product_figure&) = delete;
+  product_figure& operator=(const product_figure&) = delete;
 
   void look(std::uint64_t done, std::uint64_t whole) {
-    looked_at_ = done;
-    console::keep_watch();
     const steady::time_point now = steady::now();
     if (now < next_figure_ || done >= whole) {
       return;
@@ -64,25 +54,55 @@ class product_progress {
     const std::size_t size =
         progress_figure(figure, done, whole, std::chrono::duration<double>(now - start_).count());
     if (size != shown_size_ || std::memcmp(figure, shown_, size) != 0) {
-      console::show_note(figure, size, column_);
+      console::show_note(figure, size);
       std::memcpy(shown_, figure, size);
       shown_size_ = size;
     }
   }
 
+ private:
   const std::size_t column_;
   const steady::time_point start_;
   steady::time_point next_figure_;
-  std::uint64_t looked_at_ = 0;
   char shown_[widest_progress_figure];
   std::size_t shown_size_ = 0;
 };
 
+// Told after each row: now and then it keeps watch on the keys, whatever becomes of the figure,
+// and lets the figure look at the clock.
+class product_watch {
+ public:
+  explicit product_watch(std::optional<std::size_t> figure_column) {
+    if (figure_column) {
+      figure_.emplace(*figure_column);
+    }
+  }
+
+  const row_observer observer{row_added, this};
+
+ private:
+  static void row_added(void* context, std::uint64_t done, std::uint64_t whole) {
+    product_watch& self = *static_cast<product_watch*>(context);
+    if (done - self.looked_at_ < steps_between_looks) {
+      return;
+    }
+    self.looked_at_ = done;
+    console::keep_watch();
+    if (self.figure_) {
+      self.figure_->look(done, whole);
+    }
+  }
+
+  std::uint64_t looked_at_ = 0;
+  std::optional<product_figure> figure_;
+};
+
 }  // namespace
 
-nodeptr* product_with_progress(const nodeptr* a, const nodeptr* b, std::size_t column) {
-  product_progress progress(column);
-  return multiplication_nodeptr(a, b, &progress.observer);
+nodeptr* watched_product(const nodeptr* a, const nodeptr* b,
+                         std::optional<std::size_t> figure_column) {
+  product_watch watch(figure_column);
+  return multiplication_nodeptr(a, b, &watch.observer);
 }
 
 std::chrono::milliseconds progress_delay(const char* text) {

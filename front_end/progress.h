@@ -1,22 +1,26 @@
-// How far a long product has got, shown on the terminal while it runs.
+// A long product, watched: the keys kept an eye on, and how far it has got shown on the terminal
+// while it runs.
 #ifndef BIGCALC_PROGRESS_H
 #define BIGCALC_PROGRESS_H
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "digit_list.h"
 
-// a × b, as multiplication_nodeptr() makes it. Once the product has run for a second, a figure
-// at the cursor, which stands `column` columns from the left edge of standard output's line,
-// shows how much of it is done and about how long is left, updated up to ten times a second,
-// wherever the terminal has room for it (see console::note_room()). The figure is wiped before
-// this returns or throws, so that the screen goes on as if it had never been there. Each time it
-// looks at the clock (well under a millisecond of work apart) it keeps watch on the keys too
-// (console::keep_watch()). The environment variable BIGCALC_PROGRESS_DELAY_MS sets another wait
-// before it shows, for tests.
-nodeptr* product_with_progress(const nodeptr* a, const nodeptr* b, std::size_t column);
+// a × b, as multiplication_nodeptr() makes it, keeping watch on the keys as it goes
+// (console::keep_watch(), well under a millisecond of work apart), so that a key only the program
+// itself can see (Ctrl-C on a terminal that is not the controlling one) ends even a long product
+// at once. Given `figure_column`, the column of standard output's line the cursor stands at: once
+// the product has run for a second, a figure there shows how much of it is done and about how
+// long is left, updated up to ten times a second, wherever the terminal has room for it (see
+// console::note_room()), and wiped before this returns or throws, so that the screen goes on as
+// if it had never been there. The environment variable BIGCALC_PROGRESS_DELAY_MS sets another
+// wait before it shows, for tests.
+nodeptr* watched_product(const nodeptr* a, const nodeptr* b,
+                         std::optional<std::size_t> figure_column);
 
 // The wait before the figure shows, from the text of BIGCALC_PROGRESS_DELAY_MS (null when it is
 // unset): a number of milliseconds in plain decimal digits and nothing else. Anything else

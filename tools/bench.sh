@@ -11,8 +11,9 @@
 #   tools/bench.sh --floor [RUNS [DIGITS...]]
 #       only the product against its floor (bench/floor.cpp, the same keys, nodes and long
 #       multiplication and nothing else): whole runs of the two in pairs on the same keys, RUNS
-#       pairs (11) at each size, A and B DIGITS long each (1,000, 3,000 and 10,000), and the
-#       median of bigcalc's time over the floor's.
+#       pairs (11) at each size, A and B DIGITS long each (1,000, 3,000 and 10,000), the median
+#       of bigcalc's time over the floor's, and the instructions of one run of each (perf stat
+#       where it can count them, else callgrind: about two minutes more in all).
 #
 #   tools/bench.sh --against REVISION [A_DIGITS [B_DIGITS [RUNS]]]
 #       builds the program as it was at REVISION too (a commit, tag or branch) and times whole

@@ -123,8 +123,15 @@ bool input_watcher::create_thread() {
   if (pthread_attr_init(&attributes) != 0) {
     return false;
   }
+  // Some systems take only a whole number of pages (macOS; its pages, and some Linux systems' on
+  // ARM, are 16 KiB), which 68 KiB is not: rounded up to one.
   const long least = sysconf(_SC_THREAD_STACK_MIN);
-  const std::size_t size = std::max(stack_size, least > 0 ? static_cast<std::size_t>(least) : 0);
+  const long page = sysconf(_SC_PAGESIZE);
+  std::size_t size = std::max(stack_size, least > 0 ? static_cast<std::size_t>(least) : 0);
+  if (page > 0) {
+    const std::size_t whole = static_cast<std::size_t>(page);
+    size = (size + whole - 1) / whole * whole;
+  }
   const bool created = pthread_attr_setstacksize(&attributes, size) == 0 &&
                        pthread_create(&thread_, &attributes, watch_input, this) == 0;
   pthread_attr_destroy(&attributes);

@@ -1,7 +1,6 @@
-// Stops and signals (job_control.h): the handlers, what each does in what order, and the waits
-// for the foreground, including the cases where no stop can come (an orphaned process group).
-// What giving the terminal back and taking it again does to its settings is key_mode.cpp's; the
-// state the handlers share with the rest is in signal_shared.h. Only POSIX calls.
+// Stops and signals (job_control.h): the handlers, which turn each signal into an event for
+// terminal_state.h, the one place that decides what it means, and the waits for the foreground,
+// including the cases where no stop can come (an orphaned process group). Only POSIX calls.
 #include "job_control.h"
 
 #include <unistd.h>
@@ -10,9 +9,8 @@
 #include <csignal>
 
 #include "foreground.h"
-#include "key_mode.h"
-#include "note.h"
 #include "signal_shared.h"
+#include "terminal_state.h"
 
 namespace console {
 
@@ -31,7 +29,10 @@ int last_signal() {
 
 // Signals whose default action is not to end the process: ignored, stopping, or (SIGKILL,
 // SIGSTOP) out of reach. Every other signal the system has ends the program, and must give the
-// terminal back on its way.
+// terminal back on its way. A signal handled here whose default in fact ignores it would give the
+// terminal back and leave the program going on in the line mode, so each system's own ignored
+// signals are named: the list is POSIX's, with Linux's defaults where POSIX leaves them open
+// (SIGIO and SIGPWR end a process there), and the BSDs' and macOS's additions.
 bool ends_the_process(int sig) {
   switch (sig) {
     case SIGCHLD:
@@ -39,6 +40,19 @@ bool ends_the_process(int sig) {
     case SIGURG:
 #ifdef SIGWINCH
     case SIGWINCH:
+#endif
+#ifdef SIGINFO
+    case SIGINFO:  // Ctrl-T on the BSDs and macOS
+#endif
+#if defined(SIGIO) && (defined(__APPLE__) || defined(__FreeBSD__) || defined(__NetBSD__) || \
+                       defined(__OpenBSD__) || defined(__DragonFly__))
+    case SIGIO:
+#endif
+#ifdef SIGTHR
+    case SIGTHR:  // FreeBSD's threads library
+#endif
+#ifdef SIGLIBRT
+    case SIGLIBRT:
 #endif
     case SIGTSTP:
     case SIGTTIN:
@@ -68,7 +82,7 @@ sigset_t just(int sig) {
 constexpr int signal_slots = 129;  // enough for any system's last signal number, plus one
 
 // The signals as found at start, and which of them the program handles: filled before any
-// handler is installed, read by on_ending_signal, put back by restore_signals().
+// handler is installed, read by ending_handler, put back by restore_signals().
 struct signal_table {
   struct sigaction found_action[signal_slots];
   bool handled[signal_slots];
@@ -76,40 +90,32 @@ struct signal_table {
   struct sigaction found_continue_action;
   bool continue_was_blocked;
   bool installed;  // from install_handlers() to restore_signals()
-  // A stop handler gave the key mode back and the program stopped; the continue handler takes
-  // the settings it then finds as the user's.
-  volatile std::sig_atomic_t stop_seen;
 };
 signal_table signals;
+
+// Each continue: wait_for_foreground() sees a stop that happened as a change.
+volatile std::sig_atomic_t continued_count = 0;
 
 // Every handler runs with the whole handled set blocked, since install() gives each that set as
 // its sa_mask: one handler at a time, so that the continue handler, which renews the settings,
 // never runs in the middle of one that gives them back. SIGCONT in particular is held off while a
-// stop handler runs, and that is what on_stop_signal relies on.
+// stop handler runs, and that is what stop_handler relies on.
 
-extern "C" void on_ending_signal(int sig) {
-  // Where the program read the key for this signal itself, the terminal has not let held output
-  // go on as it does for its own signal keys: the wipe below could not be written, and output
-  // would stay held after the program.
-  if ((signal_shared.signal_keys_sent.load() & signal_key_bit(sig)) != 0) {
-    restart_held_output();
-  }
-  give_key_mode_back();
-  wipe_note_on_signal();
+extern "C" void ending_handler(int sig) {
+  on_ending_signal((signal_shared.signal_keys_sent.load() & signal_key_bit(sig)) != 0);
   // End the way the signal would have ended the program without us (a crash signal caused by
   // a fault raises itself again on return), so a shell sees why the program ended.
   sigaction(sig, &signals.found_action[sig], nullptr);
   raise(sig);  // blocked until this handler returns
 }
 
-extern "C" void on_stop_signal(int sig) {
+extern "C" void stop_handler(int sig) {
   const int saved_errno = errno;
-  give_key_mode_back();
-  const bool notes_were_shown = wipe_note_on_signal();
+  on_stop();
   // Stop the default way. A handler's own signal is blocked while it runs, so the one raised
   // waits, pending, until it is unblocked: the program stops at the unblocking, and carries on
   // from there once continued, with this handler put back for the next stop. The continue is
-  // still held off then; its handler takes the terminal again once this one returns.
+  // still held off then; its handler runs once this one returns.
   struct sigaction own;
   sigaction(sig, nullptr, &own);
   signal(sig, SIG_DFL);
@@ -119,33 +125,19 @@ extern "C" void on_stop_signal(int sig) {
   sigaction(sig, &own, nullptr);
   // No continue pending, so no stop happened: in an orphaned process group the system drops it,
   // and no continue follows. That is the session leader of its terminal (`xterm -e bigcalc`,
-  // `tmux new bigcalc`, `setsid -w bigcalc`), or a program whose shell has gone. It goes on, and
-  // takes its key mode again here, as the continue handler would have. (Not on_continue itself:
-  // it would count a continue, and wait_for_foreground() would take the stop for one that
-  // happened.) Nothing has moved the cursor either: a long product's figure goes on.
+  // `tmux new bigcalc`, `setsid -w bigcalc`), or a program whose shell has gone. (Not a
+  // continue: wait_for_foreground() would take the stop for one that happened.)
   sigset_t pending;
   if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) != 1) {
-    retake_key_mode_after_stop(true);
-    go_on_after_no_stop(notes_were_shown);
-  } else {
-    signals.stop_seen = 1;  // for the continue handler, which runs next
+    on_stop_dropped();
   }
   errno = saved_errno;
 }
 
-extern "C" void on_continue(int) {
+extern "C" void continue_handler(int) {
   const int saved_errno = errno;
-  signal_shared.continued_count = signal_shared.continued_count + 1;
-  // A stop the handlers saw has wiped the note already. One they could not see (SIGSTOP) has let
-  // the shell write and move the cursor, and the note is forgotten where it stands. A continue
-  // that finds the terminal as the program left it (a lone `kill -CONT`) moved nothing: the note
-  // goes on, and is wiped as usual. Where that cannot be told (keys not from the terminal), the
-  // note is forgotten.
-  const bool stop_seen = signals.stop_seen != 0;
-  signals.stop_seen = 0;
-  if (!retake_key_mode_after_stop(stop_seen)) {
-    drop_note_on_continue();
-  }
+  continued_count = continued_count + 1;
+  on_continue();
   errno = saved_errno;
 }
 
@@ -175,7 +167,7 @@ bool come_to_foreground_at_start() {
   }
   // wait_for_foreground() counts the continues: this handler, alone for now, counts them.
   sigemptyset(&signals.handled_set);
-  install(SIGCONT, on_continue, &signals.found_continue_action);
+  install(SIGCONT, continue_handler, &signals.found_continue_action);
   if (!wait_for_foreground()) {
     drop_continue_handler();
     return false;
@@ -204,12 +196,12 @@ void install_handlers() {
   }
   for (int sig = 1; sig <= last; ++sig) {
     if (signals.handled[sig]) {
-      install(sig, stops_the_process(sig) ? on_stop_signal : on_ending_signal,
+      install(sig, stops_the_process(sig) ? stop_handler : ending_handler,
               &signals.found_action[sig]);
     }
   }
   // Installed afresh so that it, too, holds the other handlers off while it runs.
-  install(SIGCONT, on_continue, &signals.found_continue_action);
+  install(SIGCONT, continue_handler, &signals.found_continue_action);
   signals.installed = true;
 }
 
@@ -253,16 +245,32 @@ bool wait_for_foreground() {
     if (ttin.sa_handler == SIG_IGN || sigismember(&blocked, SIGTTIN) == 1) {
       return false;
     }
-    const std::sig_atomic_t before = signal_shared.continued_count;
+    const std::sig_atomic_t before = continued_count;
     kill(0, SIGTTIN);  // to the whole process group, as a background read would do
-    if (signal_shared.continued_count == before) {
+    if (continued_count == before) {
       return false;  // never stopped
     }
   }
 }
 
 bool reach_foreground() {
-  return input_in_foreground() || wait_for_foreground();
+  if (!input_in_foreground() && !wait_for_foreground()) {
+    return false;
+  }
+  look_at_the_foreground();
+  return true;
+}
+
+// The handlers run only on this thread (the input watcher's blocks every signal), so blocking
+// them here keeps this from meeting one halfway.
+void look_at_the_foreground() {
+  if (!key_mode_awaits_foreground()) {
+    return;
+  }
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &signals.handled_set, &previous);
+  on_in_foreground();
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace console

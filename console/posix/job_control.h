@@ -26,8 +26,8 @@ void drop_continue_handler();
 // the terminal back (and wipes the note) on its way.
 void install_handlers();
 // Every handler, and the blocking of SIGCONT, as found at start; the key mode given back for good
-// (end_key_mode()) with the signals held off, so that none finds the terminal given back and the
-// program's handler still in place, or the reverse.
+// (terminal_state.h's end_key_mode()) with the signals held off, so that none finds the terminal
+// given back and the program's handler still in place, or the reverse.
 void restore_signals();
 
 // A program in the background of its controlling terminal stops, the way job-control programs
@@ -36,7 +36,11 @@ void restore_signals();
 bool wait_for_foreground();
 // True once the program is in the foreground of standard input's terminal, waiting for it if it
 // is not (wait_for_foreground()); false where it never can be, and a read of the terminal fails.
+// Takes the key mode again there if a stop gave it back and no continue has taken it since.
 bool reach_foreground();
+// From long work, now and then: the key mode taken again, if the shell has brought the program
+// back to the foreground with no continue since a stop gave it back. Costs next to nothing.
+void look_at_the_foreground();
 
 }  // namespace console
 

@@ -9,8 +9,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include "note.h"
 #include "note_platform.h"
 
@@ -19,8 +17,6 @@ namespace console {
 namespace {
 
 bool allowed = false;
-// Where the note shown starts on the line: read by signal handlers.
-volatile std::sig_atomic_t note_column = 0;
 // Standard error's terminal by a name that reaches that same terminal, for the signal handlers
 // to open afresh; empty where there is none, or where the program's user may not open it.
 char terminal_name[256] = "";
@@ -105,22 +101,26 @@ std::size_t note_room(std::size_t column) {
   return width - column - 1;
 }
 
-void note_placed(std::size_t column) {
-  note_column = static_cast<std::sig_atomic_t>(column);
-}
-
-// A terminal narrowed under a note has cut it at its new edge: blanks beyond that edge would wrap
-// to the next line, where the backspaces after them cannot come back from.
-std::size_t wipe_room() {
-  const std::size_t width = terminal_width();
-  if (width == 0) {
-    return longest_note;  // unknown now: the note was shown where it fitted
+// Blanks and backspaces would clear a note only as far as its row reaches: a terminal narrowed
+// under it clips it (xterm) or wraps its tail onto the next row (tmux, GNU screen and most
+// others), where no backspace comes back from. Erasing from the cursor to the end of the screen
+// (ECMA-48's ED) clears it whole in either, and nothing of the program's stands below the
+// cursor's row: standard output's line is the last it has written.
+std::size_t clear_ahead(char* bytes, std::size_t columns) {
+  if (columns == 0) {
+    return 0;
   }
-  const std::size_t column = static_cast<std::size_t>(note_column);
-  return width > column + 1 ? width - column - 1 : 0;
+  const char erase_below[] = "\x1b[J";
+  for (std::size_t i = 0; i + 1 < sizeof erase_below; ++i) {
+    bytes[i] = erase_below[i];
+  }
+  return sizeof erase_below - 1;
 }
 
-// A terminal whose output is suspended (Ctrl-S) or full is not writable.
+// A terminal whose output is suspended (Ctrl-S) or full is not writable. That much is Linux's: a
+// BSD terminal (and macOS's) queues what is written while output is held, and shows writable
+// until its queue fills, so there the notes and a signal's wipe written meanwhile show when
+// output goes on, in their order.
 bool terminal_takes_now() {
   struct pollfd p {
     note_descriptor, POLLOUT, 0

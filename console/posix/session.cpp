@@ -1,7 +1,7 @@
 // The session on a POSIX terminal (console.h), which wires together the keys (descriptor_source.h),
-// their echo (echo_output.h), standard output, the terminal's key mode (key_mode.h) and the
-// signals and stops (job_control.h), in the order each needs the others. Only POSIX calls:
-// nothing here is particular to one system.
+// their echo (echo_output.h), standard output, the terminal's key mode (key_mode.h and
+// terminal_state.h) and the signals and stops (job_control.h), in the order each needs the others.
+// Only POSIX calls: nothing here is particular to one system.
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +16,7 @@
 #include "note.h"
 #include "output.h"
 #include "signal_shared.h"
+#include "terminal_state.h"
 
 namespace console {
 
@@ -37,7 +38,10 @@ class terminal_keyboard final : public keyboard {
   void echo(char c) override { echo_.add(c); }
   void flush_echo() override { echo_.flush(); }
   bool key_waiting() const override { return keys_.key_waiting(); }
-  void keep_watch() override { bytes_.keep_watch(); }
+  void keep_watch() override {
+    bytes_.keep_watch();
+    look_at_the_foreground();
+  }
   void last_keys(int count) override {
     keys_left_ = count;
     bytes_.read_sparingly();

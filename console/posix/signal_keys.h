@@ -14,7 +14,9 @@ namespace console {
 
 // Sends the process SIGINT for each interrupt key in `bytes` and SIGQUIT for each quit key, and
 // takes those keys out of `bytes`, as a terminal's line discipline does with its signal keys on:
-// they are never keys to read, even where the signal is ignored. As it does too, has output held
+// they are never keys to read, even where the signal is ignored. The suspend key (Ctrl-Z) is
+// taken out too, and does nothing: no stop can reach a program in a session of its own, and the
+// terminal's would stop another session's job. As it does too, has output held
 // with Ctrl-S go on (the handler does it: restart_held_output()). The keys are those of the
 // settings to give back at the moment (none with the signal keys off), so that settings changed
 // during a stop count from the continue on. Returns how many bytes are left, in their order. From

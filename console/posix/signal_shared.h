@@ -1,19 +1,15 @@
-// The state that the POSIX console's signal handlers share with the rest of it, in one place: a
-// handler may read or change any of it between any two steps of the program. Each field says
-// which room changes it. The handlers' own table of the actions found at start is
-// job_control.cpp's alone, and the note's columns are note.cpp's. POSIX systems only.
+// What more than one room of the POSIX console reads, where a signal handler or the input
+// watcher's thread may change it between any two steps of the program. Each field says which
+// room changes it and which read it; what one room alone uses is kept in that room. POSIX
+// systems only.
 //
-// A flag or count is a volatile std::sig_atomic_t, read and written whole. The settings are
-// changed outside a handler only while no handler can run: before the handlers are installed,
-// and at the end with every handled signal blocked.
+// A flag or count is a volatile std::sig_atomic_t, read and written whole.
 #ifndef BIGCALC_SIGNAL_SHARED_H
 #define BIGCALC_SIGNAL_SHARED_H
 
 #ifndef BIGCALC_CONSOLE_LIBRARY
 #error "private to the console library: include console.h, output.h, note.h or key_reader.h"
 #endif
-
-#include <termios.h>
 
 #include <atomic>
 #include <csignal>
@@ -25,30 +21,19 @@ struct signal_shared_state {
   // reach the program. Set by the session at start, before any handler.
   volatile std::sig_atomic_t controlling;
 
-  // The terminal's settings as found (or as the user left them while the program was stopped),
-  // and the key mode made from them (key_mode.cpp: at start, and by the continue handler).
-  struct termios found_settings;
-  struct termios key_settings;
-  // The program runs in its key mode: from the switch at the start to the give-back at the end,
-  // stopped or not. While it is stopped the terminal is someone else's to set (key_mode.cpp).
-  volatile std::sig_atomic_t key_mode_wanted;
-  // The key mode is in place now, set by the program (key_mode.cpp).
-  volatile std::sig_atomic_t key_mode_on;
-  // Each time the key mode is taken again after a stop, and whether the line mode that was on
-  // until then turned Enter into a line feed: the bytes waiting then were typed in that mode
-  // (key_mode.cpp; read by descriptor_source.cpp).
+  // Each time the key mode is set in place of other settings (key_mode.cpp), and whether the
+  // settings to give back turn Enter into a line feed: bytes waiting then were typed under them
+  // (read by descriptor_source.cpp).
   volatile std::sig_atomic_t retaken_count;
+  volatile std::sig_atomic_t line_feed_was_enter;
 
   // The interrupt and quit keys of the settings to give back, for the program to act on where it
   // reads them itself (signal_keys.cpp); -1 for none, or with the signal keys off. Set with the
-  // key mode (key_mode.cpp: at start, and by a handler after settings changed during a stop),
-  // read from the input watcher's thread too, hence atomic.
+  // key mode (key_mode.cpp), read from the input watcher's thread too, hence atomic.
   std::atomic<int> interrupt_key;
   std::atomic<int> quit_key;
-  volatile std::sig_atomic_t line_feed_was_enter;
-
-  // Each continue: a stop that happened shows as a change (job_control.cpp).
-  volatile std::sig_atomic_t continued_count;
+  // Its suspend key likewise, which no stop follows there.
+  std::atomic<int> suspend_key;
 
   // The signals the program has sent itself for an interrupt or quit key it read, a bit for
   // each (signal_key_bit(); from the input watcher's thread too, hence atomic). Their handler lets

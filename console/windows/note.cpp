@@ -37,12 +37,13 @@ std::size_t note_room(std::size_t) {
   return left > 0 ? static_cast<std::size_t>(left) : 0;
 }
 
-// The console knows where its cursor is: nothing to count from.
-void note_placed(std::size_t) {}
-
-// The console moves its cursor back over a line's start on a backspace.
-std::size_t wipe_room() {
-  return longest_note;
+// The console's buffer keeps its width: blanks over the note, then back over them.
+std::size_t clear_ahead(char* bytes, std::size_t columns) {
+  for (std::size_t i = 0; i < columns; ++i) {
+    bytes[i] = ' ';
+    bytes[columns + i] = '\b';
+  }
+  return 2 * columns;
 }
 
 bool terminal_takes_now() {

@@ -3,6 +3,7 @@
 Run with the program's path in BIGCALC.
 """
 
+import copy
 import fcntl
 import os
 import random
@@ -434,6 +435,19 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                 self.assertEqual(t.wait(), -sig)
                 self.assertEqual(t.settings(), t.settings_at_start)
                 t.close()
+        # The suspend key stops nothing there, and is no key: typed in A and at the first pause,
+        # it enters nothing and answers nothing, so x answers the first pause and the program
+        # waits at the second.
+        self.term = t = Terminal(controlling=False)
+        t.read_until(PROMPT_A)
+        t.type(b"1\x1a2\r34\r\x1ax")
+        t.read_until(PRODUCT + b"408" + SUM + b"46")
+        wait_until_signals_handled(t.process)
+        self.assertIsNone(t.process.poll(), "Ctrl-Z answered a pause")
+        t.type(b"y")
+        self.assertEqual(t.wait(), 0)
+        self.assertEqual(t.settings(), t.settings_at_start)
+        t.close()
 
     def test_the_echo_on_a_terminal_its_user_may_not_open_by_name(self):
         """A user given only descriptors of a terminal that is not its controlling one (another
@@ -552,11 +566,12 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                 self.assertEqual(t.settings(), expected)
                 t.close()
 
-    def test_settings_as_near_a_line_mode_as_the_key_mode_are_the_users_whole(self):
-        """On a continue with no stop the program saw, settings as near the line mode it found
-        as its key mode are the user's, taken whole and given back at the end: bash puts its own
-        back at a SIGSTOP, and `stty -icanon -echo` typed then ties. So too `stty sane` for a
-        user who started from settings like the key mode, where every change ties."""
+    def test_settings_changed_with_no_stop_seen_keep_what_the_key_mode_sets_as_found(self):
+        """On a continue with no stop the program saw (after SIGSTOP, or a lone `kill -CONT`),
+        settings that are no longer its key mode keep the user's changes to what the key mode
+        leaves alone (here `-ixon`) and give what it sets back as it was found, whatever they
+        were changed to: bash's line mode put back at a SIGSTOP with `stty -icanon -echo` typed
+        then, or `stty sane` typed by a user who started from settings like the key mode."""
         def key_like(settings):
             settings[0] &= ~termios.ICRNL
             settings[3] &= ~(termios.ICANON | termios.ECHO | termios.IEXTEN)
@@ -571,16 +586,24 @@ class OnATerminalAtTheEdges(unittest.TestCase):
                 t.read_until(PROMPT_A)
                 t.type(b"1")
                 t.read_until(PROMPT_A + b"1")
-                users = list(t.settings_at_start)  # the line mode, or `stty sane`
+                # settings_at_start are those before the program's own preexec: `stty sane`.
+                found = copy.deepcopy(t.settings_at_start)
+                if started_key_like:
+                    key_like(found)
+                    for slot in (termios.VMIN, termios.VTIME):  # numbers without icanon
+                        found[6][slot] = found[6][slot][0]
+                users = list(t.settings_at_start)
                 if not started_key_like:
                     users[3] &= ~(termios.ICANON | termios.ECHO)
+                users[0] &= ~termios.IXON
                 termios.tcsetattr(t.slave, termios.TCSANOW, users)
-                users = t.settings()  # as the terminal gives them back: min and time as numbers
+                expected = found
+                expected[0] &= ~termios.IXON
                 t.process.send_signal(signal.SIGCONT)
                 wait_until_signals_handled(t.process)
                 t.type(b"2\r34\rxy")
                 self.assertEqual(t.wait(), 0)
-                self.assertEqual(t.settings(), users)
+                self.assertEqual(t.settings(), expected)
                 t.close()
 
     def test_a_stop_that_cannot_happen_leaves_the_key_mode_on(self):
@@ -670,11 +693,22 @@ class OnATerminalAtTheEdges(unittest.TestCase):
 def screen(data, columns):
     """What a terminal `columns` wide shows once `data` is written to it: its lines as a person
     sees them (without trailing blanks), and where the cursor stands. It knows only the bytes the
-    program writes: text, CR, LF, backspace and tab. Like xterm, a character written in the last
-    column leaves the cursor there until the next one wraps."""
+    program writes: text, CR, LF, backspace, tab, and the erase from the cursor to the end of the
+    screen (`Esc [ J`). Like xterm, a character written in the last column leaves the cursor there
+    until the next one wraps."""
     lines, row, col, wrap = [[]], 0, 0, False
-    for byte in data:
-        if byte == 0x0D:
+    erase_below = b"\x1b[J"
+    i = 0
+    while i < len(data):
+        byte = data[i]
+        i += 1
+        if byte == 0x1B and data[i - 1:i + 2] == erase_below:
+            i += 2
+            while len(lines) <= row:
+                lines.append([])
+            del lines[row + 1:]
+            del lines[row][col:]
+        elif byte == 0x0D:
             col, wrap = 0, False
         elif byte == 0x0A:
             row, wrap = row + 1, False
@@ -793,7 +827,7 @@ class ProgressOfALongProduct(unittest.TestCase):
         """The program is the session leader of its terminal (`tmux new 'exec bigcalc'`): the
         system drops the stop, nothing has moved the cursor, and the figure goes on after the
         wipe the stop made."""
-        wiped_then_shown = rb"\x08 +\x08+\d+% done, about"
+        wiped_then_shown = rb"\x08\x1b\[J\d+% done, about"
         for controlling, key, sig in [(True, b"\x1a", None), (False, None, signal.SIGTSTP)]:
             with self.subTest(controlling=controlling, stop=key or sig.name):
                 self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS,
@@ -847,9 +881,11 @@ class ProgressOfALongProduct(unittest.TestCase):
                 t.close()
 
     def test_a_terminal_narrowed_under_the_figure_is_wiped_within_its_new_edge(self):
-        """Blanks past the new right edge would wrap onto the next line, where the backspaces
-        after them do not come back from (xterm, the Linux console), and the product would start
-        a line too low. At 30 columns the line after `{A*B} ====> ` has 17 to wipe."""
+        """The wipe writes nothing that reaches past the new right edge: blanks there would wrap
+        onto the next line, where the backspaces after them do not come back from (xterm, the
+        Linux console), and the product would start a line too low. At 30 columns the line after
+        `{A*B} ====> ` has 17 columns left. (Terminals that re-wrap as they narrow are tmux's
+        test, in test_stops.)"""
         self.term = t = Terminal(env=self.SHOW_AT_ONCE, columns=self.COLUMNS)
         t.start_product_until_its_figure(
             20_000, re.escape(PRODUCT) + rb"\d+% done, about \d+ \w+ left")
