@@ -1,6 +1,6 @@
-# The system tests: Python unittest modules in system/, each TestCase class of one a CTest test of
-# its own, NAME.CLASS, labelled NAME. One class runs alone with
-# `ctest -R '^edges\.JobControl$'`, a module's classes together with `ctest -L '^edges$'`.
+# The system tests: Python unittest modules in system/, registered by a suite NAME each, and each
+# TestCase class in one a CTest test of its own, NAME.CLASS, labelled NAME. One class runs alone
+# with `ctest -R '^edges\.JobControl$'`, a suite's classes together with `ctest -L '^edges$'`.
 #
 # The classes are read from the module each time CTest starts, as gtest_discover_tests reads a
 # GoogleTest program's cases before its tests run, so there is no list of them to keep: a class
