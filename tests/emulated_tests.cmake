@@ -14,6 +14,9 @@ foreach(test ${portable_tests} digit_list_gmp_test)
   add_test(NAME ${test} COMMAND ${test})
   set_tests_properties(${test} PROPERTIES TIMEOUT 600)
 endforeach()
+# The arithmetic against GMP, every pair of up to three digits among the rest, is the longest
+# here: CTest starts the costliest first, where it has no times from an earlier run to go by.
+set_tests_properties(digit_list_gmp_test PROPERTIES COST 10)
 
 string(JOIN " " emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
 bigcalc_add_system_tests(emulated_program test_emulated
