@@ -53,6 +53,16 @@ def wait_until_running_in_the_foreground(pid, timeout=PATIENCE):
     raise AssertionError("the program never came back to the foreground")
 
 
+def paste_a_and_b(shell, digits):
+    """A of 7s and B of 8s, `digits` long each, pasted in one go: too long to type with one tmux
+    command."""
+    with tempfile.NamedTemporaryFile() as keys:
+        keys.write(("7" * digits + "\r" + "8" * digits + "\r").encode())
+        keys.flush()
+        shell.tmux("load-buffer", keys.name)
+        shell.tmux("paste-buffer", "-t", "0")
+
+
 class Row:
     """One combination: `stop` is "ctrl-z" or "sigstop", each followed by `fg`, or by `bg` and
     then `fg` (which under bash sends no continue to a job `bg` has continued already), or "cont"
@@ -99,11 +109,7 @@ class Row:
         wait_until_running_in_the_foreground(pid)
         if self.figure:
             digits = digits_for_a_product_of(30)
-            with tempfile.NamedTemporaryFile() as keys:
-                keys.write(("7" * digits + "\r" + "8" * digits + "\r").encode())
-                keys.flush()
-                shell.tmux("load-buffer", keys.name)
-                shell.tmux("paste-buffer", "-t", "0")
+            paste_a_and_b(shell, digits)
             shell.wait_for(lambda s: re.search(re.escape(TEXT.PRODUCT) + FIGURE, s),
                            what="joined screen")
         else:
@@ -212,11 +218,7 @@ class StopBeforeTheProduct(unittest.TestCase):
         shell.type("fg", "Enter")
         wait_until_running_in_the_foreground(pid)
         digits = digits_for_a_product_of(30)
-        with tempfile.NamedTemporaryFile() as keys:
-            keys.write(("7" * digits + "\r" + "8" * digits + "\r").encode())
-            keys.flush()
-            shell.tmux("load-buffer", keys.name)
-            shell.tmux("paste-buffer", "-t", "0")
+        paste_a_and_b(shell, digits)
         shell.wait_for(lambda s: re.search(re.escape(TEXT.PRODUCT) + FIGURE, s),
                        what="joined screen")
         shell.type("C-c")
@@ -241,11 +243,7 @@ def narrowed_run(ending, delay):
         shell.type(os.path.abspath(BIGCALC), "Enter")
         shell.wait_for(lambda s: TEXT.PROMPT_A in s)
         digits = digits_for_a_product_of(3 if ending == "end" else 30)
-        with tempfile.NamedTemporaryFile() as keys:
-            keys.write(("7" * digits + "\r" + "8" * digits + "\r").encode())
-            keys.flush()
-            shell.tmux("load-buffer", keys.name)
-            shell.tmux("paste-buffer", "-t", "0")
+        paste_a_and_b(shell, digits)
         shell.wait_for(lambda s: TEXT.PRODUCT.rstrip() in s)
         pid = shell.child_pid()
         if delay == 0:
