@@ -1,5 +1,7 @@
-// What a note (note.h) needs from each system: for note.cpp, and posix/note.cpp or
-// windows/note.cpp, which supply it, only.
+// What each system supplies for the figure on the screen: its measure of the room, and the bytes
+// and writes that show and wipe it. For terminal_state.cpp and note.cpp, which use it, and
+// posix/note.cpp or windows/note.cpp, which supply it, only. It depends on nothing above it: the
+// note's face (note.h) and the deciding room (terminal_state.h) stand on it.
 #ifndef BIGCALC_NOTE_PLATFORM_H
 #define BIGCALC_NOTE_PLATFORM_H
 
@@ -9,7 +11,7 @@
 
 #include <cstddef>
 
-#include "note.h"
+#include "terminal_machine.h"
 
 namespace console {
 
@@ -17,8 +19,15 @@ namespace console {
 inline constexpr int note_descriptor = 2;
 
 // The most bytes clear_ahead() writes.
-inline constexpr std::size_t longest_clear = 2 * longest_note;
+inline constexpr std::size_t longest_clear = 2 * longest_figure;
 
+// How many columns the screen has for a note with the cursor `column` columns from the left edge
+// of the line (on Windows the console's own cursor position counts instead): 0 where none can be
+// shown and wiped again safely, since standard error is not a terminal, standard output is not
+// that same terminal (so the cursor's line is not output's), the program is not in the
+// terminal's foreground, or the width is unknown. The last column is never counted, so that a
+// note never makes the line wrap. Whether a note may show at all is the deciding room's.
+std::size_t screen_room(std::size_t column);
 // Writes to `bytes` what clears a note `columns` wide from the cursor on, leaving the cursor
 // where it was, and returns how many bytes that is (none for none). Async-signal-safe.
 std::size_t clear_ahead(char* bytes, std::size_t columns);
@@ -26,6 +35,8 @@ std::size_t clear_ahead(char* bytes, std::size_t columns);
 bool terminal_takes_now();
 // One attempt to write without waiting, for signal handlers: async-signal-safe.
 void write_note_at_once(const char* bytes, std::size_t size);
+// Before notes are allowed: what a handler's write of a wipe needs.
+void prepare_for_notes();
 // After each note written.
 void on_note_shown();
 

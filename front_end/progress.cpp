@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
 #include "console.h"
@@ -30,11 +29,14 @@ steady::time_point first_figure_at(steady::time_point start) {
   return start + delay;
 }
 
-// The figure: when it may show next, and what it shows now.
+// The figure: when it may show next, and what it shows now. Whether it shows, and what stands on
+// the screen, is the console's to decide (note.h).
 class product_figure {
  public:
   explicit product_figure(std::size_t column)
-      : column_(column), start_(steady::now()), next_figure_(first_figure_at(start_)) {}
+      : start_(steady::now()), next_figure_(first_figure_at(start_)) {
+    console::place_note(column);
+  }
   ~product_figure() { console::wipe_note(); }
   product_figure(const product_figure&) = delete;
   product_figure& operator=(const product_figure&) = delete;
@@ -45,27 +47,15 @@ class product_figure {
       return;
     }
     next_figure_ = now + between_figures;
-    if (console::note_room(column_) < widest_progress_figure) {
-      console::wipe_note();  // the terminal has narrowed, or the program has gone to the back
-      shown_size_ = 0;
-      return;
-    }
     char figure[widest_progress_figure + 1];
     const std::size_t size =
         progress_figure(figure, done, whole, std::chrono::duration<double>(now - start_).count());
-    if (size != shown_size_ || std::memcmp(figure, shown_, size) != 0) {
-      console::show_note(figure, size);
-      std::memcpy(shown_, figure, size);
-      shown_size_ = size;
-    }
+    console::show_note(figure, size, widest_progress_figure);
   }
 
  private:
-  const std::size_t column_;
   const steady::time_point start_;
   steady::time_point next_figure_;
-  char shown_[widest_progress_figure];
-  std::size_t shown_size_ = 0;
 };
 
 // Told after each row: now and then it keeps watch on the keys, whatever becomes of the figure,

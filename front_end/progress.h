@@ -16,7 +16,7 @@
 // at once. Given `figure_column`, the column of standard output's line the cursor stands at: once
 // the product has run for a second, a figure there shows how much of it is done and about how
 // long is left, updated up to ten times a second, wherever the terminal has room for it (see
-// console::note_room()), and wiped before this returns or throws, so that the screen goes on as
+// console::show_note()), and wiped before this returns or throws, so that the screen goes on as
 // if it had never been there. The environment variable BIGCALC_PROGRESS_DELAY_MS sets another
 // wait before it shows, for tests.
 nodeptr* watched_product(const nodeptr* a, const nodeptr* b,

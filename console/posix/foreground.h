@@ -1,6 +1,7 @@
-// Whether the program is in the foreground of standard input's terminal: job control's look at
-// it, apart from job_control.h so that the key mode, which job control's handlers call, can look
-// too. POSIX systems only.
+// Whether the program is in the foreground of a terminal, decided here alone: for the key mode
+// (standard input's), the waits for the foreground (job_control.cpp) and the figure (standard
+// error's). Apart from job_control.h so that what job control's handlers call can look too. POSIX
+// systems only.
 #ifndef BIGCALC_FOREGROUND_H
 #define BIGCALC_FOREGROUND_H
 
@@ -14,10 +15,16 @@
 
 namespace console {
 
-// Async-signal-safe. Standard input's terminal has the program in its foreground, or is not its
-// controlling terminal (where no foreground is the program's to be in).
+// Async-signal-safe. The terminal on `fd` has the program's process group in its foreground, or
+// has no foreground for the program to be in: it is not the program's controlling terminal.
+inline bool in_foreground_of(int fd) {
+  const pid_t owner = tcgetpgrp(fd);
+  return owner == -1 || owner == getpgrp();
+}
+
+// Async-signal-safe. Standard input's terminal, where the program is its controlling one.
 inline bool input_in_foreground() {
-  return signal_shared.controlling == 0 || tcgetpgrp(STDIN_FILENO) == getpgrp();
+  return signal_shared.controlling == 0 || in_foreground_of(STDIN_FILENO);
 }
 
 }  // namespace console

@@ -1,6 +1,7 @@
 // Stops and signals (job_control.h): the handlers, which turn each signal into an event for
-// terminal_state.h, the one place that decides what it means, and the waits for the foreground,
-// including the cases where no stop can come (an orphaned process group). Only POSIX calls.
+// terminal_events.h, and so for the machine that decides what it means (terminal_machine.h), and
+// the waits for the foreground, including the cases where no stop can come (an orphaned process
+// group). Only POSIX calls.
 #include "job_control.h"
 
 #include <unistd.h>
@@ -10,7 +11,7 @@
 
 #include "foreground.h"
 #include "signal_shared.h"
-#include "terminal_state.h"
+#include "terminal_events.h"
 
 namespace console {
 
@@ -238,8 +239,7 @@ bool wait_for_foreground() {
   sigset_t blocked;
   pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
   for (;;) {
-    const pid_t owner = tcgetpgrp(STDIN_FILENO);
-    if (owner == -1 || owner == getpgrp()) {
+    if (in_foreground_of(STDIN_FILENO)) {
       return true;
     }
     if (ttin.sa_handler == SIG_IGN || sigismember(&blocked, SIGTTIN) == 1) {

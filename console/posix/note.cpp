@@ -1,7 +1,6 @@
-// The POSIX side of a note: when one may be shown and how wide (note.h's note_room() and
-// allow_notes()), and what note_platform.h asks of each system. POSIX calls, and the terminal's
-// width from the TIOCGWINSZ request that every system with terminals has (without it, no note
-// is shown).
+// The POSIX side of a note: what note_platform.h asks of each system, the room measured and the
+// writes, with none of the decisions. POSIX calls, and the terminal's width from the TIOCGWINSZ
+// request that every system with terminals has (without it, no note is shown).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -9,14 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "note.h"
+#include "foreground.h"
 #include "note_platform.h"
 
 namespace console {
 
 namespace {
 
-bool allowed = false;
 // Standard error's terminal by a name that reaches that same terminal, for the signal handlers
 // to open afresh; empty where there is none, or where the program's user may not open it.
 char terminal_name[256] = "";
@@ -37,13 +35,6 @@ bool output_shares_the_terminal() {
   return isatty(STDERR_FILENO) != 0 && fstat(STDOUT_FILENO, &out) == 0 &&
          fstat(STDERR_FILENO, &err) == 0 && S_ISCHR(out.st_mode) && S_ISCHR(err.st_mode) &&
          out.st_rdev == err.st_rdev;
-}
-
-// A program in the background writes over whatever the shell shows meanwhile. A terminal that
-// is not our controlling one has no foreground for us to be in: notes may go there.
-bool standard_error_in_foreground() {
-  const pid_t owner = tcgetpgrp(STDERR_FILENO);
-  return owner == -1 || owner == getpgrp();
 }
 
 // Each "\n" written returns to the left edge, so a column counted from the last one is right.
@@ -71,8 +62,7 @@ std::size_t terminal_width() {
 
 }  // namespace
 
-void allow_notes() {
-  allowed = true;
+void prepare_for_notes() {
   struct stat given;
   struct stat named;
   if (ttyname_r(STDERR_FILENO, terminal_name, sizeof terminal_name) != 0 ||
@@ -89,9 +79,10 @@ void allow_notes() {
   }
 }
 
-std::size_t note_room(std::size_t column) {
-  if (!allowed || notes_ended() || !output_shares_the_terminal() ||
-      !standard_error_in_foreground() || !lines_start_at_the_left_edge()) {
+// A program in the background writes over whatever the shell shows meanwhile: none there.
+std::size_t screen_room(std::size_t column) {
+  if (!output_shares_the_terminal() || !in_foreground_of(STDERR_FILENO) ||
+      !lines_start_at_the_left_edge()) {
     return 0;
   }
   const std::size_t width = terminal_width();

@@ -1,6 +1,6 @@
 // The session on a POSIX terminal (console.h), which wires together the keys (descriptor_source.h),
 // their echo (echo_output.h), standard output, the terminal's key mode (key_mode.h and
-// terminal_state.h) and the signals and stops (job_control.h), in the order each needs the others.
+// terminal_events.h) and the signals and stops (job_control.h), in the order each needs the others.
 // Only POSIX calls: nothing here is particular to one system.
 #include <unistd.h>
 
@@ -16,7 +16,7 @@
 #include "note.h"
 #include "output.h"
 #include "signal_shared.h"
-#include "terminal_state.h"
+#include "terminal_events.h"
 
 namespace console {
 

@@ -1,11 +1,11 @@
-// The Windows side of a note: when one may be shown and how wide (note.h's note_room()), what
-// note_platform.h asks of each system, and the console's control handler that wipes it. Written
-// through the C runtime like the rest of the output.
+// The Windows side of a note: what note_platform.h asks of each system, and the console's control
+// handler, whose event the deciding room (terminal_state.h) turns into the wipe. Written through
+// the C runtime like the rest of the output.
 #include <io.h>
 #include <windows.h>
 
-#include "note.h"
 #include "note_platform.h"
+#include "terminal_state.h"
 
 namespace console {
 
@@ -14,21 +14,21 @@ namespace {
 // Ctrl-C, Ctrl-Break and closing the window end the program the console's way; the note is
 // wiped first. Called on a thread of its own.
 BOOL WINAPI on_console_event(DWORD) {
-  wipe_note_on_signal();
+  const terminal_facts none;
+  carry_out_on_the_screen(step(terminal_event::ending_signal, none), none);
   return FALSE;  // on to the console's own handling
 }
 
 }  // namespace
 
-void allow_notes() {}
+void prepare_for_notes() {}
 
-std::size_t note_room(std::size_t) {
+std::size_t screen_room(std::size_t) {
   // The console knows where its cursor is: no need to count. Standard output must be a console
   // too, or the line the cursor is on is not output's.
   CONSOLE_SCREEN_BUFFER_INFO err;
   CONSOLE_SCREEN_BUFFER_INFO out;
-  if (notes_ended() ||
-      !GetConsoleScreenBufferInfo(reinterpret_cast<HANDLE>(_get_osfhandle(note_descriptor)),
+  if (!GetConsoleScreenBufferInfo(reinterpret_cast<HANDLE>(_get_osfhandle(note_descriptor)),
                                   &err) ||
       !GetConsoleScreenBufferInfo(reinterpret_cast<HANDLE>(_get_osfhandle(1)), &out)) {
     return 0;

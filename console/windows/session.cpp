@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "console.h"
+#include "note.h"
 #include "output.h"
 
 namespace console {
@@ -34,6 +35,7 @@ session::session() {
   standard_output = new descriptor_buffer(1);
   previous_output = std::cout.rdbuf(standard_output);
   attach(&the_keyboard);
+  allow_notes();  // the console's control handler wipes a note, from the first one on
 }
 
 session::~session() {

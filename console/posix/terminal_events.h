@@ -1,9 +1,9 @@
-// What the program believes about its terminal, and the one place that decides what each stop,
-// continue and ending means for it: the key mode and the note are told what to do, and infer
-// nothing. The events come from job_control.cpp's handlers and from the session. POSIX systems
-// only.
-#ifndef BIGCALC_TERMINAL_STATE_H
-#define BIGCALC_TERMINAL_STATE_H
+// The POSIX wing's side of the deciding room (terminal_state.h): each stop, continue and ending
+// from job_control.cpp's handlers, and the session's start and end, made an event with the facts
+// the machine needs, decided there, and its actions on the terminal's settings carried out
+// (key_mode.h). Nothing here decides. POSIX systems only.
+#ifndef BIGCALC_TERMINAL_EVENTS_H
+#define BIGCALC_TERMINAL_EVENTS_H
 
 #ifndef BIGCALC_CONSOLE_LIBRARY
 #error "private to the console library: include console.h, output.h, note.h or key_reader.h"
@@ -26,9 +26,9 @@ void on_stop_dropped();
 // SIGCONT: after a stop the program saw, or with none seen (after SIGSTOP, or a lone `kill
 // -CONT`).
 void on_continue();
-// The program is about to wait for the terminal, or looks at it in long work, and is in its
-// foreground: brought there with no continue (bash's `fg` of a job `bg` has continued already).
-// Async-signal-safe, and only with the handled signals blocked (job_control.h).
+// The program is about to wait for the terminal, or looks at it in long work: brought to the
+// foreground with no continue (bash's `fg` of a job `bg` has continued already)? Async-signal-
+// safe, and only with the handled signals blocked (job_control.h).
 void on_in_foreground();
 // Cheap, and async-signal-safe: on_in_foreground() may have something to do (a continue came in
 // the background).
