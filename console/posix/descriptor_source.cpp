@@ -55,16 +55,16 @@ int descriptor_source::read_byte(int timeout_ms) {
   return buffer_[next_++];
 }
 
-void descriptor_source::read_typed_ahead(bool enter_became_line_feed) {
+void descriptor_source::read_typed_ahead() {
   seen_retaken_ = signal_shared.retaken_count;
   if (next_ == filled_ && state_ == open && wait_readable(0)) {
-    read_once(enter_became_line_feed);
+    read_once(signal_shared.line_feed_was_enter != 0);
   }
 }
 
-void descriptor_source::act_on_signal_keys(bool watch) {
-  acting_on_signal_keys_ = true;
-  watching_for_signal_keys_ = watch;
+void descriptor_source::read_signal_keys(signal_key_reading how) {
+  acting_on_signal_keys_ = how != signal_key_reading::by_the_terminal;
+  watching_for_signal_keys_ = how == signal_key_reading::watched;
 }
 
 void descriptor_source::start_watching() {

@@ -18,6 +18,7 @@
 #include "echo_output.h"
 #include "input_watcher.h"
 #include "key_reader.h"
+#include "signal_keys.h"
 
 namespace console {
 
@@ -31,18 +32,18 @@ class descriptor_source final : public byte_source {
   int error() const override { return error_; }
   bool byte_waiting() const override { return next_ != filled_; }
 
-  // Reads the bytes already waiting, without waiting for more. They were typed while the
-  // terminal was still in its line mode, which turned Enter into a line feed when
-  // `enter_became_line_feed`: those line feeds are Enter.
-  void read_typed_ahead(bool enter_became_line_feed);
+  // Reads the bytes already waiting, without waiting for more, once the key mode is on. They were
+  // typed while the terminal was still in its line mode: where that turned Enter into a line
+  // feed, those line feeds are Enter.
+  void read_typed_ahead();
 
   // Where the terminal's own signal keys cannot reach the program, the program acts on them as
-  // it reads them (take_signal_keys(): those of the settings at the moment). With `watch`, at
-  // once, wherever it is, once start_watching() has a thread read the input whenever the
-  // program is not reading it itself; otherwise as soon as the program reads them.
-  void act_on_signal_keys(bool watch);
-  // Once act_on_signal_keys() has asked for it: a watcher reads the input whenever no key is
-  // being read. Without a thread for it, the keys are acted on as they are read.
+  // it reads them (take_signal_keys(): those of the settings at the moment); `watched`, at once,
+  // wherever it is, once start_watching() has a thread read the input whenever the program is
+  // not reading it itself.
+  void read_signal_keys(signal_key_reading how);
+  // Where the keys are watched: a watcher reads the input whenever no key is being read. Without
+  // a thread for it, the keys are acted on as they are read.
   void start_watching();
   // No byte is read by the watcher from now on; those it read and were not taken are dropped.
   void stop_watching();

@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "foreground.h"
+#include "signal_keys.h"
 #include "signal_shared.h"
 #include "terminal_events.h"
 
@@ -91,11 +92,10 @@ struct signal_table {
   struct sigaction found_continue_action;
   bool continue_was_blocked;
   bool installed;  // from install_handlers() to restore_signals()
+  // Each continue: wait_for_foreground() sees a stop that happened as a change.
+  volatile std::sig_atomic_t continued_count;
 };
 signal_table signals;
-
-// Each continue: wait_for_foreground() sees a stop that happened as a change.
-volatile std::sig_atomic_t continued_count = 0;
 
 // Every handler runs with the whole handled set blocked, since install() gives each that set as
 // its sa_mask: one handler at a time, so that the continue handler, which renews the settings,
@@ -103,7 +103,7 @@ volatile std::sig_atomic_t continued_count = 0;
 // stop handler runs, and that is what stop_handler relies on.
 
 extern "C" void ending_handler(int sig) {
-  on_ending_signal((signal_shared.signal_keys_sent.load() & signal_key_bit(sig)) != 0);
+  on_ending_signal(sent_for_a_key(sig));
   // End the way the signal would have ended the program without us (a crash signal caused by
   // a fault raises itself again on return), so a shell sees why the program ended.
   sigaction(sig, &signals.found_action[sig], nullptr);
@@ -137,7 +137,7 @@ extern "C" void stop_handler(int sig) {
 
 extern "C" void continue_handler(int) {
   const int saved_errno = errno;
-  continued_count = continued_count + 1;
+  signals.continued_count = signals.continued_count + 1;
   on_continue();
   errno = saved_errno;
 }
@@ -245,9 +245,9 @@ bool wait_for_foreground() {
     if (ttin.sa_handler == SIG_IGN || sigismember(&blocked, SIGTTIN) == 1) {
       return false;
     }
-    const std::sig_atomic_t before = continued_count;
+    const std::sig_atomic_t before = signals.continued_count;
     kill(0, SIGTTIN);  // to the whole process group, as a background read would do
-    if (continued_count == before) {
+    if (signals.continued_count == before) {
       return false;  // never stopped
     }
   }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 
+#include "signal_keys.h"
 #include "signal_shared.h"
 
 namespace console {
@@ -16,8 +17,10 @@ namespace console {
 namespace {
 
 // The settings found (or the user's, renewed as key_mode.h says) and the key mode made from them.
-struct termios found_settings;
-struct termios key_settings;
+struct {
+  struct termios found;
+  struct termios key;
+} settings;
 
 bool same_settings(const struct termios& a, const struct termios& b) {
   if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
@@ -32,52 +35,55 @@ bool same_settings(const struct termios& a, const struct termios& b) {
   return true;
 }
 
-// What the key mode sets, apart from the rest of the settings (make_key_settings()). Where the
+// What the key mode sets, and so owns while the program runs, decided here alone: these flags,
+// and the two numbers that say when a read returns (doc/terminal.md lists them, and the tests
+// that make settings like the key mode take theirs from tests/system/key_like.py). Where the
 // program reads the signal keys itself, the key mode has the terminal's off too.
-constexpr tcflag_t key_mode_iflag = ICRNL | INLCR | IGNCR;
-tcflag_t key_mode_lflag() {
+constexpr tcflag_t owned_iflag = ICRNL | INLCR | IGNCR;
+tcflag_t owned_lflag() {
   const tcflag_t lflag = ICANON | ECHO | ECHONL | IEXTEN;
-  return signal_shared.controlling == 0 ? lflag | ISIG : lflag;
+  return program_reads_signal_keys() ? lflag | ISIG : lflag;
+}
+constexpr int owned_numbers[] = {VMIN, VTIME};
+
+// What the key mode owns in `to`, as it is in `from`.
+void take_owned(struct termios& to, const struct termios& from) {
+  to.c_iflag = (to.c_iflag & ~owned_iflag) | (from.c_iflag & owned_iflag);
+  const tcflag_t lflag = owned_lflag();
+  to.c_lflag = (to.c_lflag & ~lflag) | (from.c_lflag & lflag);
+  for (const int slot : owned_numbers) {
+    to.c_cc[slot] = from.c_cc[slot];
+  }
 }
 
 // The key mode, made from the settings to give back: only what the program needs differs.
 void make_key_settings() {
-  key_settings = found_settings;
+  settings.key = settings.found;
   // Each key as it is pressed, not a line at a time; and no echo by the terminal, since the
   // program echoes only the keys it accepts. IEXTEN off makes Ctrl-V and Ctrl-O plain keys.
   // ISIG stays on, so Ctrl-C and Ctrl-Z act as everywhere else; but on a terminal that is not
   // the controlling one the terminal's signals go to another session: the program reads Ctrl-C
   // and Ctrl-\ as bytes and acts on them itself (see signal_keys.h).
-  key_settings.c_lflag &= ~key_mode_lflag();
+  settings.key.c_lflag &= ~owned_lflag();
   // Enter must arrive as carriage return (13) and Ctrl-J as line feed (10), untranslated.
-  key_settings.c_iflag &= ~key_mode_iflag;
+  settings.key.c_iflag &= ~owned_iflag;
   // A read returns as soon as one byte is there, however long that takes.
-  key_settings.c_cc[VMIN] = 1;
-  key_settings.c_cc[VTIME] = 0;
+  settings.key.c_cc[VMIN] = 1;
+  settings.key.c_cc[VTIME] = 0;
   // OPOST stays on, so each "\n" written starts the next line at the left edge.
   signal_shared.line_feed_was_enter =
-      (found_settings.c_iflag & ICRNL) != 0 && (found_settings.c_iflag & IGNCR) == 0 ? 1 : 0;
-  const bool signal_keys_on = (found_settings.c_lflag & ISIG) != 0;
-  const auto key = [signal_keys_on](cc_t c) {
-    return signal_keys_on && c != _POSIX_VDISABLE ? c : -1;
-  };
-  signal_shared.interrupt_key.store(key(found_settings.c_cc[VINTR]));
-  signal_shared.quit_key.store(key(found_settings.c_cc[VQUIT]));
-  signal_shared.suspend_key.store(key(found_settings.c_cc[VSUSP]));
+      (settings.found.c_iflag & ICRNL) != 0 && (settings.found.c_iflag & IGNCR) == 0 ? 1 : 0;
+  learn_signal_keys(settings.found);
 }
 
 }  // namespace
 
 bool read_found_settings() {
-  if (tcgetattr(STDIN_FILENO, &found_settings) != 0) {
+  if (tcgetattr(STDIN_FILENO, &settings.found) != 0) {
     return false;
   }
   make_key_settings();
   return true;
-}
-
-bool found_signal_keys_on() {
-  return (found_settings.c_lflag & ISIG) != 0;
 }
 
 // TCSANOW rather than TCSAFLUSH: keys typed ahead of the program are keys, not noise.
@@ -85,16 +91,16 @@ bool take_key_mode() {
   if (!key_mode_in_place()) {
     signal_shared.retaken_count = signal_shared.retaken_count + 1;
   }
-  return tcsetattr(STDIN_FILENO, TCSANOW, &key_settings) == 0;
+  return tcsetattr(STDIN_FILENO, TCSANOW, &settings.key) == 0;
 }
 
 void give_settings_back() {
-  tcsetattr(STDIN_FILENO, TCSANOW, &found_settings);
+  tcsetattr(STDIN_FILENO, TCSANOW, &settings.found);
 }
 
 bool key_mode_in_place() {
   struct termios now;
-  return tcgetattr(STDIN_FILENO, &now) == 0 && same_settings(now, key_settings);
+  return tcgetattr(STDIN_FILENO, &now) == 0 && same_settings(now, settings.key);
 }
 
 void keep_changes_to_key_mode() {
@@ -102,20 +108,16 @@ void keep_changes_to_key_mode() {
   if (tcgetattr(STDIN_FILENO, &now) != 0) {
     return;
   }
-  const tcflag_t lflag = key_mode_lflag();
-  const struct termios before = found_settings;
-  found_settings = now;
-  found_settings.c_lflag = (now.c_lflag & ~lflag) | (before.c_lflag & lflag);
-  found_settings.c_iflag = (now.c_iflag & ~key_mode_iflag) | (before.c_iflag & key_mode_iflag);
-  found_settings.c_cc[VMIN] = before.c_cc[VMIN];
-  found_settings.c_cc[VTIME] = before.c_cc[VTIME];
+  const struct termios before = settings.found;
+  settings.found = now;
+  take_owned(settings.found, before);
   make_key_settings();
 }
 
 void adopt_settings_now() {
   struct termios now;
   if (tcgetattr(STDIN_FILENO, &now) == 0) {
-    found_settings = now;
+    settings.found = now;
     make_key_settings();
   }
 }

@@ -13,9 +13,6 @@ namespace console {
 // Reads the settings found on standard input as the ones to give back, and makes the key mode
 // from them. False when they cannot be read: the terminal is then left alone.
 bool read_found_settings();
-// The settings to give back have the terminal's signal keys on (off after `stty -isig`, when
-// Ctrl-C is a key like the rest).
-bool found_signal_keys_on();
 
 // The rest are async-signal-safe, for terminal_state.cpp, which calls them from the handlers too.
 

@@ -15,6 +15,7 @@
 #include "key_reader.h"
 #include "note.h"
 #include "output.h"
+#include "signal_keys.h"
 #include "signal_shared.h"
 #include "terminal_events.h"
 
@@ -73,14 +74,14 @@ struct session_parts {
   explicit session_parts(bool from_terminal) : keyboard(bytes, echo, from_terminal) {}
 
   descriptor_buffer standard_output{STDOUT_FILENO};
+  std::streambuf* previous_output = nullptr;
   echo_output echo;
   descriptor_source bytes{STDIN_FILENO, echo};
   terminal_keyboard keyboard;
+  unreadable_keyboard background_terminal;
 };
 
 session_parts* parts = nullptr;
-std::streambuf* previous_output = nullptr;
-unreadable_keyboard background_terminal;
 
 // The keys from standard input's terminal, in the key mode, as the session's last step. It ends
 // in one of three ways: in the background with no way to the foreground, the keys unreadable
@@ -88,23 +89,18 @@ unreadable_keyboard background_terminal;
 // the terminal untouched; or in the key mode, with every handler in place to give it back.
 void take_the_terminal() {
   if (!come_to_foreground_at_start()) {
-    attach(&background_terminal);
+    attach(&parts->background_terminal);
     return;
   }
   if (!read_found_settings()) {
     drop_continue_handler();
     return;
   }
-  // The terminal's own signal keys reach another session, if any: the program acts on them
-  // itself, as the terminal would, and watches for them while busy unless the user has turned
-  // them off. (Turned on during a stop, they act as the program reads them.)
-  if (signal_shared.controlling == 0) {
-    parts->bytes.act_on_signal_keys(found_signal_keys_on());
-  }
+  parts->bytes.read_signal_keys(how_signal_keys_are_read());
   install_handlers();
   allow_notes();  // the handlers wipe a note on the way out
   start_key_mode();
-  parts->bytes.read_typed_ahead(signal_shared.line_feed_was_enter != 0);
+  parts->bytes.read_typed_ahead();
   parts->bytes.start_watching();
 }
 
@@ -113,7 +109,7 @@ void take_the_terminal() {
 session::session() {
   const bool from_terminal = isatty(STDIN_FILENO) != 0;
   parts = new session_parts(from_terminal);
-  previous_output = std::cout.rdbuf(&parts->standard_output);
+  parts->previous_output = std::cout.rdbuf(&parts->standard_output);
   // The keys are echoed where they are typed: on the terminal they come from, which need not be
   // the controlling one (a program started by setsid has none), or else on the controlling
   // terminal of a user piping the keys in.
@@ -135,7 +131,7 @@ session::~session() {
   attach(nullptr);
   parts->echo.flush();
   std::cout.flush();
-  std::cout.rdbuf(previous_output);
+  std::cout.rdbuf(parts->previous_output);
   delete parts;  // the echo's terminal closed
   parts = nullptr;
 }

@@ -11,7 +11,6 @@
 #error "private to the console library: include console.h, output.h, note.h or key_reader.h"
 #endif
 
-#include <atomic>
 #include <csignal>
 
 namespace console {
@@ -26,29 +25,7 @@ struct signal_shared_state {
   // (read by descriptor_source.cpp).
   volatile std::sig_atomic_t retaken_count;
   volatile std::sig_atomic_t line_feed_was_enter;
-
-  // The interrupt and quit keys of the settings to give back, for the program to act on where it
-  // reads them itself (signal_keys.cpp); -1 for none, or with the signal keys off. Set with the
-  // key mode (key_mode.cpp), read from the input watcher's thread too, hence atomic.
-  std::atomic<int> interrupt_key;
-  std::atomic<int> quit_key;
-  // Its suspend key likewise, which no stop follows there.
-  std::atomic<int> suspend_key;
-
-  // The signals the program has sent itself for an interrupt or quit key it read, a bit for
-  // each (signal_key_bit(); from the input watcher's thread too, hence atomic). Their handler lets
-  // output held with Ctrl-S go on, as a line discipline does when it acts on those keys itself
-  // (job_control.cpp); a signal from elsewhere leaves the user's hold alone, and so does one
-  // found ignored, whose key sets a bit that no handler reads.
-  std::atomic<unsigned> signal_keys_sent;
 };
-static_assert(std::atomic<unsigned>::is_always_lock_free, "read by signal handlers");
-static_assert(std::atomic<int>::is_always_lock_free, "written by signal handlers");
-
-constexpr unsigned signal_key_bit(int sig) {
-  return sig > 0 && sig < 32 ? 1u << sig : 0u;
-}
-
 inline signal_shared_state signal_shared{};
 
 }  // namespace console

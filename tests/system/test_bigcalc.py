@@ -23,6 +23,7 @@ import unittest
 
 from dialogue import (BANNER, PRODUCT, PROMPT_A, PROMPT_B, SUM, results, transcript, until_a,
                       until_b)
+from key_like import key_like
 from patience import PATIENCE
 
 sys.set_int_max_str_digits(0)
@@ -572,11 +573,6 @@ class OnATerminalAtTheEdges(unittest.TestCase):
         leaves alone (here `-ixon`) and give what it sets back as it was found, whatever they
         were changed to: bash's line mode put back at a SIGSTOP with `stty -icanon -echo` typed
         then, or `stty sane` typed by a user who started from settings like the key mode."""
-        def key_like(settings):
-            settings[0] &= ~termios.ICRNL
-            settings[3] &= ~(termios.ICANON | termios.ECHO | termios.IEXTEN)
-            return settings
-
         def start_key_like():
             termios.tcsetattr(0, termios.TCSANOW, key_like(termios.tcgetattr(0)))
 

@@ -21,14 +21,15 @@ import termios
 import time
 import unittest
 
+import key_like
 from dialogue import TEXT
 from test_bigcalc import BIGCALC, PATIENCE, digits_for_a_product_of
 from test_edges import BASH, DASH, Shell
 
 FIGURE = r"\d+% done, about \d+ \w+ left"
-# Settings like the program's own key mode, typed at the prompt before it starts. With icrnl off,
-# Enter no longer ends a line for the shell: the rows that use them end each command with Ctrl-J.
-KEY_LIKE = "stty -icanon -echo -icrnl -iexten"
+# Settings like the program's own key mode, typed at the prompt before it starts: the rows that
+# use them end each command with Ctrl-J.
+KEY_LIKE = key_like.STTY
 
 
 def stat_fields(pid):
