@@ -2,9 +2,9 @@
 presses sent through the X server (xdotool): the keys a terminal in tmux cannot send under wine
 (Home, End, Esc) among the rest. Home, End, the arrows, Insert, Delete, Page Up and Down, alone
 and with Shift, Ctrl and Alt, Esc, Alt with a digit, the keypad with Num Lock off and on, and its
-Enter, each followed by a digit that must be entered; then one special key answers both pauses.
-What was entered is read back from standard output, redirected to a file: with B = 1 the product
-is A itself.
+Enter, each followed by a digit that must be entered, make B; then one special key answers both
+pauses. A is a probe of ones that shows the window takes keys. What was entered is read back
+from standard output, redirected to a file, as the product and the sum.
 
 Wine's _getch drops F1 to F12 in its console window: they give no key at all, so they are left
 out here.
@@ -21,10 +21,16 @@ import subprocess
 import tempfile
 import unittest
 
-from dialogue import PROMPT_A, results
+from dialogue import PROMPT_A, PROMPT_B, results
 from patience import PATIENCE
 from test_wine import WINE_PATIENCE
 from x_display import KeyScript, VirtualDisplay, read_or_empty, wait_until
+
+# How often, and how long each time, the probe that opens the dialogue is pressed before the
+# window is taken not to read keys at all. Keys that go in are read back at once; a try waits
+# long enough that a slow one is not taken for a lost one and then pressed twice.
+PROBES = 5
+PROBE_PATIENCE = PATIENCE / 12
 
 BIGCALC_EXE = os.environ.get("BIGCALC_EXE", "build-windows/bigcalc.exe")
 WINE64 = os.environ.get("WINE64", "/usr/lib/wine/wine64")
@@ -72,17 +78,32 @@ class InWinesConsoleWindow(unittest.TestCase):
         window = wait_until(lambda: xdotool("search", "--name", f"^{desktop} - Wine desktop$"),
                             "the window")[0]
         xdotool("windowfocus", "--sync", window)
-        keys, a = keys_and_digits()
-        # A ends with the keypad's Enter, B is 1, and one special key answers both pauses.
-        xdotool("key", "--delay", "30", *keys, "KP_Enter", "1", "Return", "Up")
+        # The window can drop the first keys pressed in it on a busy machine, even once the
+        # program has written its prompt, so A is a probe pressed until its Enter shows B's
+        # prompt: each try is a 1 and Enter, and A ends up as some ones (an Enter dropped after
+        # its 1 has gone in makes the next try's A 11). The keys under test then go to B.
+        for _ in range(PROBES):
+            xdotool("key", "1", "Return")
+            try:
+                wait_until(lambda: PROMPT_B in read_or_empty(out), "B's prompt", PROBE_PATIENCE)
+                break
+            except AssertionError:
+                continue
+        else:
+            self.fail(f"the window took no 1 and Enter in {PROBES} tries")
+        keys, b = keys_and_digits()
+        # B ends with the keypad's Enter, and one special key answers both pauses.
+        xdotool("key", "--delay", "30", *keys, "KP_Enter", "Up")
         wait_until(lambda: read_or_empty(status).strip(), "the program to end",
                    timeout=WINE_PATIENCE)
         self.assertEqual(read_or_empty(status).strip(), b"0", read_or_empty(out))
         self.assertEqual(wine.wait(timeout=WINE_PATIENCE), 0)
-        product, sum_ = results(read_or_empty(out), newline=b"\r\n")
-        self.assertEqual(product.decode(), a)
-        self.assertEqual(sum_.decode(), str(int(a) + 1))
-
+        product, sum_ = (int(n) for n in results(read_or_empty(out), newline=b"\r\n"))
+        # A is the sum less the B the keys must have entered: a B that came out otherwise makes
+        # A no string of ones, or the product not A times B.
+        a = sum_ - int(b)
+        self.assertRegex(str(a), r"^1+$", f"product {product}, sum {sum_}, B meant {b}")
+        self.assertEqual(product, a * int(b))
 
 if __name__ == "__main__":
     unittest.main()
