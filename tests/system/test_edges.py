@@ -200,8 +200,11 @@ class JobControl(unittest.TestCase):
                 self.assertEqual(shell.settings(), at_prompt)
 
     def test_suspend_and_resume_while_the_progress_of_a_product_shows(self):
-        """The stop wipes the figure; once resumed the cursor may be anywhere, so it does not
-        come back, and the product lands where the shell left the cursor, as without it."""
+        """The stop wipes the figure: at the stop, the product's prompt stands alone on its
+        line, and the terminal is given back. After `fg` the product lands where the shell left
+        the cursor, as without the figure, no piece of a figure is on the screen at the end, and
+        the settings are the shell's again. (That no figure is written after `fg` at all is rule
+        3, asserted on the screen's bytes by the stops table, test_stops.)"""
         shell = Shell()
         self.addCleanup(shell.close)
         at_prompt = shell.settings()

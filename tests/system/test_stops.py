@@ -1,14 +1,15 @@
 """Stops and continues, as a table over everything they combine with: each kind of stop and
 continue, under a shell that sets the terminal up for itself at a stop (bash) and one that leaves
 it alone (dash), with the terminal's settings as the shell has them, changed from elsewhere while
-the program runs, or found already like the program's key mode, and with the progress figure of a
-long product on the screen or not. Every row must keep what the terminal page promises: no key
-lost, the figure never left behind (but where SIGSTOP, which no program sees, leaves it), and the
-settings given back as the rules there say.
+the program runs, or found already like the program's key mode, with settings typed at the
+prompt while the program is stopped or not, and with the progress figure of a long product on
+the screen at the stop, not yet shown then, or none at all. Every row must keep what the terminal
+page promises: no key lost, the figure never left behind (but where SIGSTOP, which no program
+sees, leaves it) and shown again or not after the stop as rule 3 says, and the settings given
+back as rules 1 and 2 say, read as the program left them, before the shell has the terminal.
 
 Paths come from BIGCALC; each row runs in a tmux server of its own, a few at a time.
 """
-
 import concurrent.futures
 import itertools
 import os
@@ -54,6 +55,13 @@ def wait_until_running_in_the_foreground(pid, timeout=PATIENCE):
     raise AssertionError("the program never came back to the foreground")
 
 
+def wait_until_stopped(pid, timeout=PATIENCE):
+    deadline = time.monotonic() + timeout
+    while stat_fields(pid)[0] not in "Tt":
+        assert time.monotonic() < deadline, "the program never stopped"
+        time.sleep(0.01)
+
+
 def paste_a_and_b(shell, digits):
     """A of 7s and B of 8s, `digits` long each, pasted in one go: too long to type with one tmux
     command."""
@@ -64,67 +72,125 @@ def paste_a_and_b(shell, digits):
         shell.tmux("paste-buffer", "-t", "0")
 
 
+# Typed at the shell's prompt while the program is stopped: a change to what the key mode sets
+# (echonl) and one to what it leaves alone (the erase key). As stty -g's fields change them.
+TYPED_WHILE_STOPPED = "stty echonl erase ^H"
+
+
+def with_typed_while_stopped(settings, owned=True):
+    """`settings` in stty -g's form (hexadecimal fields: the input, output, control and local
+    flags, then the control characters) as TYPED_WHILE_STOPPED leaves them; with `owned` false,
+    only its change to what the key mode leaves alone."""
+    fields = settings.split(":")
+    if owned:
+        fields[3] = format(int(fields[3], 16) | termios.ECHONL, "x")
+    fields[4 + termios.VERASE] = format(8, "x")
+    return ":".join(fields)
+
+
+def without_ixon(settings):
+    """`settings` in stty -g's form with ixon off."""
+    fields = settings.split(":")
+    fields[0] = format(int(fields[0], 16) & ~termios.IXON, "x")
+    return ":".join(fields)
+
+
 class Row:
     """One combination: `stop` is "ctrl-z" or "sigstop", each followed by `fg`, or by `bg` and
     then `fg` (which under bash sends no continue to a job `bg` has continued already), or "cont"
     (a lone SIGCONT from elsewhere); `settings` is "as found", "changed" (`stty -F TTY -ixon` from
     elsewhere while the program runs, before the stop) or "key-like" (KEY_LIKE before it starts);
-    `figure` is whether the stop comes in a long product with its figure showing, or while A is
-    typed."""
+    `figure` is "none" (the stop while A is typed, and the dialogue to its end), "showing" (the
+    stop in a long product with its figure on the screen) or "later" (the stop while A is typed,
+    then a long product); `typed` is whether TYPED_WHILE_STOPPED is typed at the shell's prompt
+    while the program is stopped.
 
-    def __init__(self, stop, shell, settings, figure):
-        self.stop, self.shell, self.settings, self.figure = stop, shell, settings, figure
+    The program runs as `sh -c 'bigcalc; stty -g >FILE'`, so that the settings it gives back are
+    read before the shell has the terminal again: bash puts its own back after a job that
+    stopped or ended by a signal, and at its prompt the rules could not be seen. The screen's
+    bytes are kept too (tmux's pipe-pane), so that a figure written and wiped again shows in
+    them."""
+
+    def __init__(self, stop, shell, settings, figure, typed):
+        self.stop, self.shell, self.settings, self.figure, self.typed = (stop, shell, settings,
+                                                                         figure, typed)
 
     def __str__(self):
         return (f"{self.stop} under {'bash' if self.shell == BASH else 'dash'}, settings "
-                f"{self.settings}, {'figure' if self.figure else 'no figure'}")
+                f"{self.settings}, figure {self.figure}"
+                f"{', typed while stopped' if self.typed else ''}")
 
-    def change_kept(self):
-        """Whether the settings changed from elsewhere are among those given back: bash puts its
-        own settings back at every stop, and after a stop the terminal's settings are the user's,
-        so that put-back cannot be told from the user's own `stty ixon`. And bash puts its own
-        back too when a program ends by a signal, as the rows with a figure end."""
-        if self.shell == BASH:
-            return self.stop == "cont" and not self.figure
-        return True
+    def given_back(self, at_prompt):
+        """The settings the program must give back, by the terminal page's rules, from those at
+        the prompt before it started. Rule 1: a change from elsewhere to what the key mode leaves
+        alone is kept wherever the program finds it; but bash puts its own settings back at
+        every stop, and after a stop those are the user's (rule 2: SIGSTOP's is no stop the
+        program sees, but then what the key mode leaves alone is taken as it is at the continue,
+        rule 1 again). What is typed while stopped is kept whole after a stop the program saw
+        (rule 2), and only for what the key mode leaves alone after SIGSTOP (rule 1)."""
+        expected = at_prompt
+        if self.settings == "changed" and (self.shell == DASH or self.stop == "cont"):
+            expected = without_ixon(expected)
+        if self.typed:
+            if self.stop.startswith("ctrl-z"):
+                expected = with_typed_while_stopped(expected if self.shell == DASH else at_prompt)
+            else:
+                expected = with_typed_while_stopped(expected, owned=False)
+        return expected
 
     def run(self):
         shell = Shell(self.shell)
         try:
-            self.run_in(shell)
+            with tempfile.TemporaryDirectory() as scratch:
+                self.run_in(shell, scratch)
         finally:
             shell.close()
 
-    def run_in(self, shell):
+    def run_in(self, shell, scratch):
         enter = "Enter"
         if self.settings == "key-like":
             shell.type(KEY_LIKE, "Enter")
             enter = "C-j"
-            time.sleep(0.2)
             shell.wait_for(lambda s: "-icanon" in self.readable(shell), what="settings")
         at_prompt = shell.settings()
-        environment = "BIGCALC_PROGRESS_DELAY_MS=0 " if self.figure else ""
-        shell.type(f"{environment}{os.path.abspath(BIGCALC)}", enter)
+        stream = os.path.join(scratch, "screen")
+        shell.tmux("pipe-pane", "-o", "-t", "0", f"cat >>{stream}")
+        given_back = os.path.join(scratch, "given-back")
+        environment = "BIGCALC_PROGRESS_DELAY_MS=0 " if self.figure != "none" else ""
+        # The trap keeps the shell going when Ctrl-C ends the program; the program itself finds
+        # SIGINT at its default, as a trap leaves it for a command that is run.
+        shell.type(f"{environment}sh -c 'trap : INT; \"$0\"; stty -g >\"$1\"' "
+                   f"{os.path.abspath(BIGCALC)} {given_back}", enter)
         shell.wait_for(lambda s: TEXT.PROMPT_A in s)
-        pid = shell.child_pid()
+        pid = self.program(shell)
         wait_until_running_in_the_foreground(pid)
-        if self.figure:
-            digits = digits_for_a_product_of(30)
-            paste_a_and_b(shell, digits)
+        if self.figure == "showing":
+            paste_a_and_b(shell, digits_for_a_product_of(30))
             shell.wait_for(lambda s: re.search(re.escape(TEXT.PRODUCT) + FIGURE, s),
                            what="joined screen")
         else:
             shell.type("12")
             shell.wait_for(lambda s: TEXT.PROMPT_A + "12" in s)
-        expected = at_prompt
         if self.settings == "changed":
             subprocess.run(["stty", "-F", shell.tty, "-ixon"], check=True)
-            expected = self.without_ixon(at_prompt) if self.change_kept() else at_prompt
-        self.stop_and_continue(shell, pid)
+        continued_at = self.stop_and_continue(shell, pid, stream)
         wait_until_running_in_the_foreground(pid)
         shell.wait_for(lambda s: "-icanon" in self.readable(shell), what="settings")
-        if self.figure:
-            time.sleep(0.3)  # a few more figures, where it goes on
+        if self.figure == "showing" and self.stop.startswith("ctrl-z"):
+            # Rule 3: the stop came while the figure showed, and the shell has written below it:
+            # the product goes on to its end with no figure. A key typed meanwhile answers the
+            # pause after it, and the sum shows once the product is done.
+            shell.type("x")
+            self.wait_for_bytes(stream, continued_at, re.escape(TEXT.SUM.encode()))
+            shell.type("C-c")
+        elif self.figure == "showing":
+            # Rule 3: no stop the program saw (SIGSTOP, or a lone continue): the figure goes on.
+            self.wait_for_a_figure(stream, continued_at)
+            shell.type("C-c")
+        elif self.figure == "later":
+            # Rule 3: no figure showed at the stop, and the product's shows as usual.
+            paste_a_and_b(shell, digits_for_a_product_of(30))
+            self.wait_for_a_figure(stream, continued_at)
             shell.type("C-c")
         else:
             shell.type("3", "Enter")
@@ -134,8 +200,8 @@ class Row:
             shell.type("xy")
         shell.wait_for(lambda s: s.rstrip().endswith("$"), timeout=PATIENCE * 2)
         everything = shell.tmux("capture-pane", "-p", "-J", "-t", "0", "-S", "-")
-        if self.figure:
-            if self.stop.startswith("sigstop"):
+        if self.figure != "none":
+            if self.stop.startswith("sigstop") and self.figure == "showing":
                 # The figure SIGSTOP finds stays where it stood, above the shell's Stopped line.
                 everything = re.sub(re.escape(TEXT.PRODUCT) + FIGURE + r"(?=\s*\n.*Stopped)",
                                     TEXT.PRODUCT, everything, count=1)
@@ -143,50 +209,102 @@ class Row:
             assert not left, f"left on the screen: {left}\n{everything}"
         else:
             assert TEXT.PRODUCT + "5535" + TEXT.SUM + "168" in everything, everything
-        settings = shell.settings()
-        assert settings == expected, (f"settings given back: {settings}\nexpected: {expected}")
+        if self.figure == "showing" and self.stop.startswith("ctrl-z"):
+            after = self.bytes_of(stream)[continued_at:]
+            assert not re.search(rb"\d+% done", after), f"a figure after the stop: {after[:2000]}"
+        expected = self.given_back(at_prompt)
+        shell.wait_for(lambda _: os.path.exists(given_back) and self.bytes_of(given_back))
+        with open(given_back) as settings_file:
+            settings = settings_file.read().strip()
+        assert settings == expected, (f"settings given back: {settings}\nexpected: {expected}\n"
+                                      f"the screen's last bytes: {self.bytes_of(stream)[-300:]}")
+        if self.shell == DASH:
+            # dash leaves them so: its prompt has what the program gave back.
+            assert shell.settings() == expected, f"at the prompt: {shell.settings()}"
 
-    def stop_and_continue(self, shell, pid):
+    def stop_and_continue(self, shell, pid, stream):
+        """The stop and the continue; returns where the screen's bytes stood when the program
+        could next write."""
         if self.stop == "cont":
+            continued_at = len(self.bytes_of(stream))
             os.kill(pid, signal.SIGCONT)
-            return
+            return continued_at
         if self.stop.startswith("ctrl-z"):
-            shell.type("C-z")
+            # Ctrl-Z's signal, to the program first: the shell must see the job stop only once
+            # the program has, as it does for a job of one process (the `sh -c` would stop at
+            # once, and the shell take the terminal back while the program gives it back).
+            os.kill(pid, signal.SIGTSTP)
+            wait_until_stopped(pid)
+            os.kill(self.wrapper, signal.SIGSTOP)
         else:
-            os.kill(pid, signal.SIGSTOP)
+            os.killpg(os.getpgid(pid), signal.SIGSTOP)  # the job whole, as `kill -STOP %1`
         shell.wait_for(lambda s: "Stopped" in s)
         # dash leaves the key mode in place at a SIGSTOP, and there Enter is no line's end.
         line_end = "C-j" if self.settings == "key-like" or (
             self.stop.startswith("sigstop") and self.shell == DASH) else "Enter"
+        if self.typed:
+            shell.type(TYPED_WHILE_STOPPED, line_end)
+            shell.wait_for(lambda _: re.search(r"(?<!-)echonl", self.readable(shell)))
+        continued_at = len(self.bytes_of(stream))
         if self.stop.endswith("bg"):
             shell.type("bg", line_end)
             # Running in the background: a read there stops it again, a product goes on.
             time.sleep(0.5)
         shell.type("fg", line_end)
+        return continued_at
+
+    def wait_for_a_figure(self, stream, since):
+        """Until a figure has been written since `since`, in the screen's bytes."""
+        self.wait_for_bytes(stream, since, rb"\d+% done, about")
+
+    def wait_for_bytes(self, stream, since, pattern):
+        deadline = time.monotonic() + PATIENCE * 2
+        while not re.search(pattern, self.bytes_of(stream)[since:]):
+            assert time.monotonic() < deadline, f"never came after the continue: {pattern}"
+            time.sleep(0.05)
+
+    def program(self, shell):
+        """The program, the one child of the shell's one child (the `sh -c`, kept as
+        self.wrapper)."""
+        self.wrapper = wrapper = shell.child_pid()
+        deadline = time.monotonic() + PATIENCE
+        while time.monotonic() < deadline:
+            children = subprocess.run(["pgrep", "-P", str(wrapper)], capture_output=True,
+                                      text=True).stdout.split()
+            if len(children) == 1:
+                return int(children[0])
+            time.sleep(0.02)
+        raise AssertionError("the program never started")
+
+    @staticmethod
+    def bytes_of(path):
+        try:
+            with open(path, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
 
     @staticmethod
     def readable(shell):
         return subprocess.run(["stty", "-a", "-F", shell.tty], check=True, capture_output=True,
                               text=True).stdout
 
-    @staticmethod
-    def without_ixon(settings):
-        """`settings` in stty -g's form (hexadecimal fields, the input flags first) with ixon
-        off."""
-        fields = settings.split(":")
-        fields[0] = format(int(fields[0], 16) & ~termios.IXON, "x")
-        return ":".join(fields)
 
-
-ROWS = [Row(*combination) for combination in itertools.product(
-    ("ctrl-z", "sigstop", "ctrl-z bg", "sigstop bg", "cont"), (BASH, DASH), ("as found", "changed", "key-like"),
-    (False, True))]
+STOPS = ("ctrl-z", "sigstop", "ctrl-z bg", "sigstop bg")
+ROWS = [Row(*combination) for combination in itertools.chain(
+    itertools.product(STOPS, (BASH, DASH), ("as found", "changed", "key-like"),
+                      ("none", "showing", "later"), (False, True)),
+    itertools.product(("cont",), (BASH, DASH), ("as found", "changed", "key-like"),
+                      ("none", "showing", "later"), (False,)))]
 
 
 @unittest.skipUnless(shutil.which("tmux") and shutil.which("dash"), "needs tmux and dash")
 class StopsAndContinues(unittest.TestCase):
     def test_every_combination(self):
-        """Each row in a tmux server of its own, four at a time; every row that fails is named."""
+        """Every row keeps the terminal page's promises: no key lost, the figure never left on
+        the screen (but where SIGSTOP leaves it), shown again or not after a stop as rule 3 says,
+        and the settings given back by rules 1 and 2. Each row in a tmux server of its own, four
+        at a time; every row that fails is named."""
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             outcomes = list(pool.map(self.outcome, ROWS))
         failed = [f"{row}: {outcome}" for row, outcome in zip(ROWS, outcomes) if outcome]
