@@ -19,9 +19,11 @@ constexpr std::uint64_t steps_between_looks = std::uint64_t{1} << 16;
 constexpr std::chrono::milliseconds between_figures{100};
 constexpr std::chrono::milliseconds usual_delay{1000};
 
-// When the figure may first show: never, for a delay the clock cannot reach from now.
+// When the figure may first show: never, for a delay the clock cannot reach from now. The keys
+// are watched all the same (product_watch), whether or not the figure ever shows.
 steady::time_point first_figure_at(steady::time_point start) {
-  const std::chrono::milliseconds delay = progress_delay(std::getenv("BIGCALC_PROGRESS_DELAY_MS"));
+  const std::chrono::milliseconds delay =
+      figure_delay(std::getenv("TERM"), std::getenv("BIGCALC_PROGRESS_DELAY_MS"));
   if (delay >
       std::chrono::duration_cast<std::chrono::milliseconds>(steady::time_point::max() - start)) {
     return steady::time_point::max();
@@ -99,6 +101,9 @@ std::chrono::milliseconds progress_delay(const char* text) {
   if (text == nullptr || *text == '\0') {
     return usual_delay;
   }
+  if (std::strcmp(text, "never") == 0) {
+    return progress_never;
+  }
   // Counted by hand rather than by strtoul, which takes signs and leading blanks, and wraps
   // round past its range.
   using count = std::chrono::milliseconds::rep;
@@ -112,6 +117,19 @@ std::chrono::milliseconds progress_delay(const char* text) {
     ms = ms > (most - digit) / 10 ? most : ms * 10 + digit;
   }
   return ms == most ? progress_never : std::chrono::milliseconds(ms);
+}
+
+std::chrono::milliseconds figure_delay(const char* term, const char* delay_text) {
+#ifndef _WIN32
+  // As other programs take TERM (git's and grep's colours, progress bars): dumb, or none named,
+  // is a terminal without cursor control, such as Emacs's M-x shell or a log.
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
+    return progress_never;
+  }
+#else
+  static_cast<void>(term);
+#endif
+  return progress_delay(delay_text);
 }
 
 std::size_t progress_figure(char* text, std::uint64_t done, std::uint64_t whole,

@@ -16,18 +16,26 @@
 // at once. Given `figure_column`, the column of standard output's line the cursor stands at: once
 // the product has run for a second, a figure there shows how much of it is done and about how
 // long is left, updated up to ten times a second, wherever the terminal has room for it (see
-// console::show_note()), and wiped before this returns or throws, so that the screen goes on as
-// if it had never been there. The environment variable BIGCALC_PROGRESS_DELAY_MS sets another
-// wait before it shows, for tests.
+// console::show_note(), which decides whether it shows and what stands on the screen), and wiped
+// before this returns or throws, so that the screen goes on as if it had never been there.
+// figure_delay() says after how long it may first show, or never, from the environment (TERM,
+// and BIGCALC_PROGRESS_DELAY_MS for the user or the tests).
 nodeptr* watched_product(const nodeptr* a, const nodeptr* b,
                          std::optional<std::size_t> figure_column);
 
 // The wait before the figure shows, from the text of BIGCALC_PROGRESS_DELAY_MS (null when it is
-// unset): a number of milliseconds in plain decimal digits and nothing else. Anything else
-// (empty, signed, spaced, garbage) keeps the usual second; a number too long for the clock to
-// count means never, which is progress_never.
+// unset): a number of milliseconds in plain decimal digits and nothing else. "never", or a
+// number too long for the clock to count, means never, which is progress_never. Anything else
+// (empty, signed, spaced, garbage, "Never") keeps the usual second.
 std::chrono::milliseconds progress_delay(const char* text);
 inline constexpr std::chrono::milliseconds progress_never = std::chrono::milliseconds::max();
+
+// Whether the figure may show at all, and after how long, from TERM's value and the text of
+// BIGCALC_PROGRESS_DELAY_MS (each null when unset): never (progress_never) where TERM says the
+// terminal takes no cursor control (dumb, unset or empty), since the figure is drawn with
+// backspaces and wiped with Esc [ J; otherwise progress_delay(). On Windows TERM counts for
+// nothing: the console is driven by its own calls, and TERM is seldom set there.
+std::chrono::milliseconds figure_delay(const char* term, const char* delay_text);
 
 // The figure for `done` steps out of `whole`, `elapsed_seconds` after the start, written to
 // `text` (which holds at least widest_progress_figure + 1 characters); returns its length. The

@@ -208,6 +208,10 @@ TEST(ProgressDelay, ReadsPlainDigitsAndKeepsTheUsualSecondOtherwise) {
       {"5ms", milliseconds(1000)},
       {"0x10", milliseconds(1000)},
       {"1e3", milliseconds(1000)},
+      {"never", progress_never},
+      {"Never", milliseconds(1000)},
+      {"never ", milliseconds(1000)},
+      {"nevermore", milliseconds(1000)},
       {"9223372036854775806", milliseconds(9223372036854775806)},
       {"9223372036854775807", progress_never},
       {"18446744073709551615", progress_never},
@@ -217,6 +221,36 @@ TEST(ProgressDelay, ReadsPlainDigitsAndKeepsTheUsualSecondOtherwise) {
   for (const auto& c : cases) {
     EXPECT_EQ(progress_delay(c.text).count(), c.delay.count())
         << (c.text != nullptr ? c.text : "(unset)");
+  }
+}
+
+TEST(FigureDelay, NoneWhereTermNamesNoCursorControlElseTheVariableDecides) {
+  using std::chrono::milliseconds;
+#ifdef _WIN32
+  constexpr bool term_counts = false;  // the console is driven by its own calls
+#else
+  constexpr bool term_counts = true;
+#endif
+  const struct {
+    const char* term;
+    bool cursor_control;
+  } terms[] = {{"xterm", true}, {"eterm-color", true}, {"vt100", true},
+               {"dumb", false}, {nullptr, false},      {"", false}};
+  const struct {
+    const char* text;
+    milliseconds delay;  // where TERM allows the figure
+  } texts[] = {{nullptr, milliseconds(1000)},
+               {"0", milliseconds(0)},
+               {"250", milliseconds(250)},
+               {"never", progress_never},
+               {"soon", milliseconds(1000)}};
+  for (const auto& term : terms) {
+    for (const auto& t : texts) {
+      const milliseconds expected = term_counts && !term.cursor_control ? progress_never : t.delay;
+      EXPECT_EQ(figure_delay(term.term, t.text).count(), expected.count())
+          << "TERM " << (term.term != nullptr ? term.term : "(unset)") << ", delay "
+          << (t.text != nullptr ? t.text : "(unset)");
+    }
   }
 }
 

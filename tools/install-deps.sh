@@ -9,7 +9,7 @@ package=(cmake g++ make dpkg-dev file g++-mingw-w64-x86-64-posix g++-aarch64-lin
   g++-arm-linux-gnueabihf)
 test=("${package[@]}" python3 libgtest-dev libgmock-dev libgmp-dev valgrind clang-format clang
   libclang-rt-14-dev tmux procps libbenchmark-dev googletest wine wine64 unzip groff-base time
-  dash xvfb xterm rxvt-unicode xdotool xfonts-base)
+  dash xvfb xterm rxvt-unicode xdotool xfonts-base emacs-nox)
 # The ARM packages' libraries as Debian builds them for those architectures, installed beside
 # the system's own (multiarch): dpkg-shlibdeps reads their symbols for the packages' Depends.
 foreign_architectures=(arm64 armhf)

@@ -3,6 +3,7 @@
 Run with the program's path in BIGCALC.
 """
 
+import concurrent.futures
 import copy
 import fcntl
 import os
@@ -35,11 +36,12 @@ END_B = "bigcalc: input ended before number B was complete\n"
 _seconds_per_step = []
 
 
-def digits_for_a_product_of(seconds):
+def digits_for_a_product_of(seconds, most=12_000):
     """How many digits A and B each need for a product that takes about `seconds` in this build on
-    this machine as it is now. A test whose product must outlast some keys or a signal sizes it
-    by the pace measured here, not by an idle machine's: the sanitizers make the product many
-    times slower, and so does other work."""
+    this machine as it is now, up to `most` (None for no bound). A test whose product must outlast
+    some keys, a signal or a wait of the program's own sizes it by the pace measured here, not by
+    an idle machine's: the sanitizers make the product many times slower, and so does other
+    work."""
     if not _seconds_per_step:
         def whole_run(digits):
             start = time.monotonic()
@@ -50,8 +52,9 @@ def digits_for_a_product_of(seconds):
         probe = 2000
         # A product of d digits by d costs about 2 d² steps; the start-up is measured apart.
         _seconds_per_step.append(max(whole_run(probe) - whole_run(1), 1e-6) / (2 * probe ** 2))
-    # At most what tmux can type in one command; an idle machine needs no more.
-    return max(1000, min(12_000, int((seconds / _seconds_per_step[0] / 2) ** 0.5)))
+    # By default at most what tmux can type in one command; an idle machine needs no more.
+    digits = max(1000, int((seconds / _seconds_per_step[0] / 2) ** 0.5))
+    return digits if most is None else min(most, digits)
 
 
 NOBODY = 65534
@@ -102,12 +105,21 @@ def example_run(test, t, keys_for_a=b"12\r"):
     test.assertEqual(t.settings(), t.settings_at_start)
 
 
+def environment(changes):
+    """The tests' environment on a terminal, with TERM xterm's and then `changes` made: a value of
+    None takes that variable away."""
+    changed = {**os.environ, "TERM": "xterm", **(changes or {})}
+    return {name: value for name, value in changed.items() if value is not None}
+
+
 class Terminal:
     """The program on a fresh pseudo-terminal that is its controlling terminal.
 
     `typed_ahead` is typed before the program starts, while the terminal is in its line mode;
     `nonblocking` starts it with the terminal's descriptor set non-blocking; `address_space`
-    limits its memory; `env` adds to its environment. With `controlling` false the program has
+    limits its memory; `env` adds to its environment, where a value of None takes a variable
+    away. TERM is xterm's, whatever the tests were started with, unless `env` says otherwise:
+    the screen here reads the bytes xterm does. With `controlling` false the program has
     the terminal on its standard descriptors but no controlling terminal at all, as under
     setsid. `columns` gives the terminal a width (a new one has none); `stdout` and `stderr`
     send those elsewhere; `opened` gives any of "stdin", "stdout" and "stderr" the terminal
@@ -144,7 +156,7 @@ class Terminal:
         try:
             self.process = subprocess.Popen(
                 command or [BIGCALC], **{**given, **by_name}, start_new_session=True,
-                preexec_fn=become_terminal_owner, env={**os.environ, **(env or {})})
+                preexec_fn=become_terminal_owner, env=environment(env))
         finally:
             for fd in by_name.values():
                 os.close(fd)
@@ -912,6 +924,61 @@ class ProgressOfALongProduct(unittest.TestCase):
                     file.seek(0)
                     self.assertEqual(file.read(), file_holds)
                 t.close()
+
+
+class WhereTheFigureShows(unittest.TestCase):
+    """Whether the figure shows, by TERM and BIGCALC_PROGRESS_DELAY_MS, over every pair of their
+    values. TERM dumb, unset or empty names a terminal that takes no cursor control (Emacs's
+    M-x shell, an editor's output pane, a log): no byte of the figure is written there, whatever
+    the variable says, and the screen is the dialogue byte for byte. `never` turns the figure off
+    on any terminal; garbage keeps the usual second, as unset does. A product long enough to show
+    it is sized for each delay: one of a few hundred digits when it shows at once, one of a few
+    seconds otherwise, so that `never` is seen to differ from the usual second."""
+
+    COLUMNS = 80
+    TERMS = {"xterm": True, "dumb": False, None: False, "": False}  # where it may show
+    DELAYS = {"0": True, "never": False, None: True, "soon": True}  # which may show it
+
+    def run_whole(self, term, delay, a, b):
+        """The whole run, every key typed in one go; what the terminal saw, and the status."""
+        t = Terminal(env={"TERM": term, "BIGCALC_PROGRESS_DELAY_MS": delay}, columns=self.COLUMNS)
+        try:
+            t.read_until(PROMPT_A)
+            typist = threading.Thread(target=t.type, args=(f"{a}\r{b}\rxy".encode(),))
+            typist.start()
+            deadline = time.monotonic() + PATIENCE
+            while t.process.poll() is None and time.monotonic() < deadline:
+                t.read_some(0.1)  # the echo and the results fill the terminal unless read
+            typist.join()
+            return t.wait(), t.seen, t.settings() == t.settings_at_start
+        finally:
+            t.close()
+
+    def test_the_figure_bytes_appear_only_where_it_may_show(self):
+        r = random.Random(37)
+        at_once = (600, 500)
+        seconds = (digits_for_a_product_of(3, most=None),) * 2
+        numbers = {delay: tuple("".join(r.choice("0123456789") for _ in range(n)) for n in sizes)
+                   for delay, sizes in (("0", at_once), ("never", seconds), (None, seconds),
+                                        ("soon", seconds))}
+        rows = [(term, delay) for term in self.TERMS for delay in self.DELAYS]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            runs = {row: pool.submit(self.run_whole, *row, *numbers[row[1]]) for row in rows}
+        for term, delay in rows:
+            with self.subTest(term=term, delay=delay):
+                a, b = numbers[delay]
+                status, seen, given_back = runs[term, delay].result()
+                self.assertEqual((status, given_back), (0, True))
+                product = str(int(a) * int(b)).zfill(len(a) + len(b) - 1).encode()
+                sum_ = str(int(a) + int(b)).zfill(max(len(a), len(b))).encode()
+                without = on_terminal(transcript(product, sum_)).replace(
+                    b"A :\r\n", b"A :" + a.encode() + b"\r\n").replace(
+                    b"B : \r\n", b"B : " + b.encode() + b"\r\n")
+                if self.TERMS[term] and self.DELAYS[delay]:
+                    self.assertRegex(seen, re.escape(PRODUCT) + rb"\d+% done, about \d+ \w+ left\x08+")
+                    self.assertEqual(screen(seen, self.COLUMNS), screen(without, self.COLUMNS))
+                else:
+                    self.assertEqual(seen, without)
 
 
 def run_piped(keys, stdout=subprocess.PIPE, timeout=PATIENCE):

@@ -417,11 +417,13 @@ class SignalsDuringAProduct(unittest.TestCase):
         Ctrl-C and Ctrl-\\ itself, and must not wait for the product to see them."""
         # Also where resources are short: what the program needs to see the keys must fit in a
         # tight address space where the rest of it does, and where no thread can start at all (a
-        # user at the process limit) another way must see them.
+        # user at the process limit) another way must see them: the product's own looks, which
+        # go on where the terminal takes no progress figure (TERM=dumb) too.
         program = runnable_by_anyone(self)
-        limits = {"as usual": {},
-                  "no thread can start": {"command": [program],
-                                          "preexec": unprivileged_at_its_process_limit}}
+        no_thread = {"command": [program], "preexec": unprivileged_at_its_process_limit}
+        limits = {"as usual": {}, "no thread can start": no_thread,
+                  "no thread can start, TERM=dumb": {
+                      **no_thread, "env": {"TERM": "dumb", "BIGCALC_PROGRESS_DELAY_MS": "0"}}}
         if not SANITIZED:
             limits["in a tight address space"] = {"address_space": 10 << 20}
         for (key, expected), (limit, terminal) in itertools.product(
