@@ -36,11 +36,12 @@ nodeptr* sum_nodeptr(const nodeptr* a, const nodeptr* b);
 // Told how far a product has got, from inside its loops: once every `steps_between_calls` node
 // steps of its work, however long its rows, so that what the caller does alongside (a look at
 // a clock, at the keys) comes at a steady pace of the product's work. A node step is a node the
-// product's loops make, walk past or release. `done` is the steps taken so far; `whole` the
-// most the product can take for its operands' lengths, which it takes less the carries it does
-// not make (about 5 × (m × n + m × m / 2) for m digits of a and n of b), and 0 while it still
-// walks its operands to their units digits, before it knows their lengths. Called from the
-// product's own loops: it must return quickly, and must not touch a digit list.
+// product's loops make, walk past or release. `done` is the steps taken so far, and `whole` the
+// most the product can take for its operands' lengths (about 5 × (m × n + m × m / 2) for m
+// digits of a and n of b, a few steps a row more than it takes where no carry lengthens a row
+// or a total), or 0 while the product still walks its operands to their units digits, before it
+// knows their lengths. Called from the product's own loops: it must return quickly, and must not
+// touch a digit list.
 struct product_observer {
   void (*progress)(void* context, std::uint64_t done, std::uint64_t whole);
   void* context;
