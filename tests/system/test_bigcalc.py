@@ -62,7 +62,8 @@ def digits_for_a_row_of(seconds):
     """How many digits B needs for each row of the product (a digit of a short A) to take about
     `seconds`. Rows that long outgrow the caches the pace was measured in, and take longer; and
     the lists they make take memory, 24 bytes a digit for each of B, the row, the total before it
-    and the new one: at most 8 million digits, which take a quarter of a second or more."""
+    and the new one: at most 8 million digits, a row of about a tenth of a second in an
+    optimised build on an idle machine."""
     return max(100_000, min(8_000_000, int(seconds / seconds_per_step())))
 
 
