@@ -33,22 +33,27 @@ void display_nodeptr(const nodeptr* head);
 // top column carries. The operands are only read.
 nodeptr* sum_nodeptr(const nodeptr* a, const nodeptr* b);
 
-// Told how far a product has got, once after each row is added into the running total. Work
-// is counted in node steps: a row costs about the length of the running total it makes, so for
-// m digits of a and n of b the whole is m × n + m × (m - 1) / 2, and `done` reaches it with the
-// last row. Called as often as a has digits, from the product's own loop: it must return
-// quickly, and should look at a clock only now and then.
-struct row_observer {
-  void (*row_added)(void* context, std::uint64_t done, std::uint64_t whole);
+// Told how far a product has got, from inside its loops: once every `steps_between_calls` node
+// steps of its work, however long its rows, so that what the caller does alongside (a look at
+// a clock, at the keys) comes at a steady pace of the product's work. A node step is a node the
+// product's loops make, walk past or release. `done` is the steps taken so far, and `whole` the
+// most the product can take for its operands' lengths (about 5 × (m × n + m × m / 2) for m
+// digits of a and n of b, a few steps a row more than it takes where no carry lengthens a row
+// or a total), or 0 while the product still walks its operands to their units digits, before it
+// knows their lengths. Called from the product's own loops: it must return quickly, and must not
+// touch a digit list.
+struct product_observer {
+  void (*progress)(void* context, std::uint64_t done, std::uint64_t whole);
   void* context;
+  std::uint64_t steps_between_calls;  // 0 is taken as 1
 };
 
 // Returns a new list holding a × b by long multiplication: one row per digit of a, each added
 // into a running total. For m digits of a and n of b it is m + n - 1 digits long, plus one when
 // the value needs it. Costs on the order of m × (m + n) steps, so the shorter number is best
 // passed as a. The operands are only read; every intermediate list is released. `observer`,
-// when given, is told after each row how far the product has got.
+// when given, is told as the product goes how far it has got.
 nodeptr* multiplication_nodeptr(const nodeptr* a, const nodeptr* b,
-                                const row_observer* observer = nullptr);
+                                const product_observer* observer = nullptr);
 
 #endif

@@ -15,7 +15,8 @@ namespace {
 using steady = std::chrono::steady_clock;
 
 // Work between two looks at the keys and the clock, in node steps: well under a millisecond of
-// the product, so that neither is ever late, and enough that the look costs nothing next to it.
+// the product however long its rows, so that neither is ever late, and enough that the look
+// costs nothing next to it.
 constexpr std::uint64_t steps_between_looks = std::uint64_t{1} << 16;
 constexpr std::chrono::milliseconds between_figures{100};
 constexpr std::chrono::milliseconds usual_delay{1000};
@@ -61,8 +62,8 @@ class product_figure {
   steady::time_point next_figure_;
 };
 
-// Told after each row: now and then it keeps watch on the keys, whatever becomes of the figure,
-// and lets the figure look at the clock.
+// Told by the product every so many of its steps: keeps watch on the keys, whatever becomes of
+// the figure, and lets the figure look at the clock.
 class product_watch {
  public:
   explicit product_watch(std::optional<std::size_t> figure_column) {
@@ -71,22 +72,17 @@ class product_watch {
     }
   }
 
-  const row_observer observer{row_added, this};
+  const product_observer observer{progress, this, steps_between_looks};
 
  private:
-  static void row_added(void* context, std::uint64_t done, std::uint64_t whole) {
+  static void progress(void* context, std::uint64_t done, std::uint64_t whole) {
     product_watch& self = *static_cast<product_watch*>(context);
-    if (done - self.looked_at_ < steps_between_looks) {
-      return;
-    }
-    self.looked_at_ = done;
     console::keep_watch();
     if (self.figure_) {
       self.figure_->look(done, whole);
     }
   }
 
-  std::uint64_t looked_at_ = 0;
   std::optional<product_figure> figure_;
 };
 

@@ -25,8 +25,9 @@ std::string random_operand(std::mt19937_64& random, std::size_t max_length) {
   return digits;
 }
 
-// Sum and product of random operands against GMP, under the leading-zero rule; neither operation
-// may change its operands or leave anything but its result allocated.
+// Sum and product of random operands against GMP, under the leading-zero rule, the product with
+// an observer too; neither operation may change its operands or leave anything but its result
+// allocated.
 TEST(Arithmetic, MatchesGmpOnRandomOperands) {
   std::mt19937_64 random(20261215);
   for (int trial = 0; trial < 400; ++trial) {
@@ -51,6 +52,12 @@ TEST(Arithmetic, MatchesGmpOnRandomOperands) {
     EXPECT_EQ(product_digits, reference_product(a_digits, b_digits))
         << a_digits << " x " << b_digits;
     EXPECT_EQ(link_faults(product.head), "");
+    // With an observer the loops run in stretches that end every few steps, wherever they fall.
+    const product_observer observer{[](void*, std::uint64_t, std::uint64_t) {}, nullptr,
+                                    1 + random() % 7};
+    owned_list observed(multiplication_nodeptr(a.head, b.head, &observer));
+    EXPECT_EQ(digits_of(observed.head), product_digits) << a_digits << " x " << b_digits;
+    EXPECT_EQ(link_faults(observed.head), "");
 
     EXPECT_EQ(digits_of(a.head), a_digits);
     EXPECT_EQ(digits_of(b.head), b_digits);

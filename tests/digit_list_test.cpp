@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "digit_list.h"
@@ -123,40 +124,56 @@ TEST(MultiplicationNodeptr, KeepsTheRowsLeadingZeros) {
   }
 }
 
-// An observer is told once per row, with work that grows with the running total and reaches
-// the whole exactly at the last row; the product is the same as without one.
-TEST(MultiplicationNodeptr, TellsTheObserverAfterEachRow) {
+// An observer is told every so many node steps of the product's work, in short rows and long
+// ones alike (a long a and a short b, and the other way round): `done` steps on by exactly that
+// many each time, within `whole`, which is 0 while the operands are walked and then the work
+// the product comes to, less a few steps a row for the carries it does not make. The product is
+// the same as without one, and so are the nodes it leaves.
+TEST(MultiplicationNodeptr, TellsTheObserverEverySoManySteps) {
   struct report {
     std::uint64_t done;
     std::uint64_t whole;
   };
-  struct observer_case {
-    const char* a;
-    const char* b;
-    std::vector<report> reports;
+  const std::string long_digits = std::string(400, '9') + "7";
+  const std::pair<std::string, std::string> cases[] = {
+      {"7", "3"},    {"12", "345"},      {"987", "65"},
+      {"0000", "9"}, {"7", long_digits}, {long_digits, "7"},
   };
-  const observer_case cases[] = {
-      {"7", "3", {{1, 1}}},
-      {"12", "345", {{3, 7}, {7, 7}}},
-      {"987", "65", {{2, 9}, {5, 9}, {9, 9}}},
-      {"0000", "9", {{1, 10}, {3, 10}, {6, 10}, {10, 10}}},
-  };
-  for (const observer_case& c : cases) {
-    std::vector<report> reports;
-    const row_observer observer{
-        [](void* context, std::uint64_t done, std::uint64_t whole) {
-          static_cast<std::vector<report>*>(context)->push_back({done, whole});
-        },
-        &reports};
-    owned_list a(make_list(c.a));
-    owned_list b(make_list(c.b));
-    owned_list observed(multiplication_nodeptr(a.head, b.head, &observer));
+  for (const auto& [a_digits, b_digits] : cases) {
+    owned_list a(make_list(a_digits));
+    owned_list b(make_list(b_digits));
     owned_list unobserved(multiplication_nodeptr(a.head, b.head));
-    EXPECT_EQ(digits_of(observed.head), digits_of(unobserved.head)) << c.a << " x " << c.b;
-    ASSERT_EQ(reports.size(), c.reports.size()) << c.a << " x " << c.b;
-    for (std::size_t i = 0; i < reports.size(); ++i) {
-      EXPECT_EQ(reports[i].done, c.reports[i].done) << c.a << " x " << c.b << " row " << i;
-      EXPECT_EQ(reports[i].whole, c.reports[i].whole) << c.a << " x " << c.b << " row " << i;
+    const std::uint64_t m = a_digits.size();
+    const std::uint64_t walks = (m - 1) + (b_digits.size() - 1);
+    std::uint64_t steps = 0;  // the work, as told at every step
+    std::uint64_t whole = 0;
+    for (const std::uint64_t every : {1, 3, 64}) {
+      const std::string where =
+          a_digits.substr(0, 5) + " x " + b_digits.substr(0, 5) + " every " + std::to_string(every);
+      std::vector<report> reports;
+      const product_observer observer{
+          [](void* context, std::uint64_t done, std::uint64_t whole) {
+            static_cast<std::vector<report>*>(context)->push_back({done, whole});
+          },
+          &reports, every};
+      const std::size_t before = node_pool::live();
+      owned_list observed(multiplication_nodeptr(a.head, b.head, &observer));
+      EXPECT_EQ(node_pool::live() - before, digits_of(observed.head).size()) << where;
+      EXPECT_EQ(digits_of(observed.head), digits_of(unobserved.head)) << where;
+      EXPECT_EQ(link_faults(observed.head), "") << where;
+      if (every == 1) {
+        ASSERT_FALSE(reports.empty());
+        steps = reports.back().done;
+        whole = reports.back().whole;
+        EXPECT_LE(steps, whole) << where;
+        EXPECT_LE(whole - steps, 4 * m) << where;
+      }
+      ASSERT_EQ(reports.size(), steps / every) << where;
+      for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].done, (i + 1) * every) << where << " report " << i;
+        EXPECT_EQ(reports[i].whole, reports[i].done <= walks ? 0 : whole)
+            << where << " report " << i;
+      }
     }
   }
 }

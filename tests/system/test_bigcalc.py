@@ -36,12 +36,11 @@ END_B = "bigcalc: input ended before number B was complete\n"
 _seconds_per_step = []
 
 
-def digits_for_a_product_of(seconds, most=12_000):
-    """How many digits A and B each need for a product that takes about `seconds` in this build on
-    this machine as it is now, up to `most` (None for no bound). A test whose product must outlast
-    some keys, a signal or a wait of the program's own sizes it by the pace measured here, not by
-    an idle machine's: the sanitizers make the product many times slower, and so does other
-    work."""
+def seconds_per_step():
+    """The pace of the product in this build on this machine as it is now: the seconds of one
+    step, a digit of one of its rows. A test whose product must outlast some keys, a signal or a
+    wait of the program's own sizes it by the pace measured here, not by an idle machine's: the
+    sanitizers make the product many times slower, and so does other work."""
     if not _seconds_per_step:
         def whole_run(digits):
             start = time.monotonic()
@@ -52,9 +51,24 @@ def digits_for_a_product_of(seconds, most=12_000):
         probe = 2000
         # A product of d digits by d costs about 2 d² steps; the start-up is measured apart.
         _seconds_per_step.append(max(whole_run(probe) - whole_run(1), 1e-6) / (2 * probe ** 2))
+    return _seconds_per_step[0]
+
+
+def digits_for_a_product_of(seconds, most=12_000):
+    """How many digits A and B each need for a product that takes about `seconds`, up to `most`
+    (None for no bound)."""
     # By default at most what tmux can type in one command; an idle machine needs no more.
-    digits = max(1000, int((seconds / _seconds_per_step[0] / 2) ** 0.5))
+    digits = max(1000, int((seconds / seconds_per_step() / 2) ** 0.5))
     return digits if most is None else min(most, digits)
+
+
+def digits_for_a_row_of(seconds):
+    """How many digits B needs for each row of the product (a digit of a short A) to take about
+    `seconds`. Rows that long outgrow the caches the pace was measured in, and take longer; and
+    the lists they make take memory, 24 bytes a digit for each of B, the row, the total before it
+    and the new one: at most 8 million digits, a row of about a tenth of a second in an
+    optimised build on an idle machine."""
+    return max(100_000, min(8_000_000, int(seconds / seconds_per_step())))
 
 
 NOBODY = 65534

@@ -1,11 +1,12 @@
-"""The calculator at its edges: job control on a real shell, signals during a long product,
-memory running out, and numbers far beyond any machine word.
+"""The calculator at its edges: job control on a real shell, signals during a long product, its
+looks within a long row, memory running out, and numbers far beyond any machine word.
 
 Paths come from BIGCALC, GMP_CALC (the results computed by GMP) and SUM_PIPE; BIGCALC_SANITIZED
 is set when the program was built with the sanitizers, which rules out address-space limits and
 makes the largest runs slow.
 """
 
+import fcntl
 import itertools
 import os
 import random
@@ -14,16 +15,18 @@ import resource
 import shlex
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
+import termios
 import threading
 import time
 import unittest
 
 from dialogue import PRODUCT, PROMPT_A, PROMPT_B, TEXT, results
 from test_bigcalc import (BIGCALC, PATIENCE, Terminal, digits_for_a_product_of,
-                          full_nonblocking_pipe, runnable_by_anyone, unprivileged,
-                          wait_until_asleep_or_ended)
+                          digits_for_a_row_of, full_nonblocking_pipe, runnable_by_anyone,
+                          unprivileged, wait_until_asleep_or_ended)
 
 GMP_CALC = os.environ.get("GMP_CALC", "build/tests/gmp_calc")
 SUM_PIPE = os.environ.get("SUM_PIPE", "build/tests/sum_pipe")
@@ -456,6 +459,92 @@ class SignalsDuringAProduct(unittest.TestCase):
         os.close(term.master)
         term.master = os.open("/dev/null", os.O_RDONLY)  # for close() to close
         self.assertEqual(term.process.wait(timeout=PATIENCE), -signal.SIGHUP)
+
+
+class LooksWithinALongRow(unittest.TestCase):
+    """A short A and a B so long that each row of the product takes a while, the order the README
+    advises: what the product looks at must not wait for a row's end. The figure's look at the
+    room, and Ctrl-C where no thread watches for it: on a terminal that is not the controlling
+    one, for a user at the process limit. A has three digits, so that a program that looked only
+    at a row's end would find the window narrowed at the end of the second row, and widened
+    again at the end of the last, where the figure is done and the product comes instead.
+
+    Each change is made while the program is stopped by SIGSTOP, which it cannot see, and at
+    least the figure's tenth of a second after its last look: its first look after the continue
+    then measures the room, however quick the test and however long the row. So nothing here
+    waits on the program's speed, and a row that outlasts a few looks will do."""
+
+    FIGURE = rb"\d+% done, about \d+ \w+ left"
+    PRODUCT_DIGITS = rb"\d{20}"
+    WIPE = rb"\x1b\[J"
+    BETWEEN_LOOKS_AT_THE_ROOM = 0.1
+
+    def test_the_window_narrowed_and_widened_then_ctrl_c_where_no_thread_watches(self):
+        program = runnable_by_anyone(self)
+        t = Terminal(command=[program], controlling=False, columns=80,
+                     preexec=unprivileged_at_its_process_limit,
+                     env={"BIGCALC_PROGRESS_DELAY_MS": "0"})
+        self.addCleanup(t.close)
+        t.read_until(PROMPT_A)
+        typist = threading.Thread(
+            target=t.type, args=(b"777\r" + b"7" * digits_for_a_row_of(1) + b"\r",))
+        typist.start()
+        self.addCleanup(typist.join)
+        _, product_at = self.read_until_first(t, 0, lead=re.escape(PRODUCT))
+        shown = {"figure": self.FIGURE, "product": self.PRODUCT_DIGITS}
+
+        self.assertEqual(self.read_until_first(t, product_at, **shown)[0], "figure")
+        continued = self.change_while_stopped(t, lambda: self.set_columns(t, 30))
+        found, _ = self.read_until_first(t, continued, wipe=self.WIPE,
+                                         product=self.PRODUCT_DIGITS)
+        self.assertEqual(found, "wipe", "the narrowed window waited for the row's end")
+        continued = self.change_while_stopped(t, lambda: self.set_columns(t, 80))
+        found, _ = self.read_until_first(t, continued, **shown)
+        self.assertEqual(found, "figure", "the widened window waited for the row's end")
+        # The first look after the continue reads it, and ends the program before the figure's.
+        continued = self.change_while_stopped(t, lambda: t.type(b"\x03"), look_due=False)
+        self.assertEqual(t.wait(timeout=PATIENCE), -signal.SIGINT)
+        self.assertNotRegex(t.seen[continued:], self.FIGURE)
+        self.assertNotRegex(t.seen[product_at:], self.PRODUCT_DIGITS, "the product was finished")
+        self.assertEqual(t.settings(), t.settings_at_start)
+
+    @staticmethod
+    def set_columns(t, columns):
+        fcntl.ioctl(t.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+
+    def change_while_stopped(self, t, change, look_due=True):
+        """Stops the program, makes the change (with `look_due`, once the figure's next look at
+        the room is due), and lets it go on; returns how much of the screen it had written."""
+        t.process.send_signal(signal.SIGSTOP)
+        deadline = time.monotonic() + PATIENCE
+        while process_state(t.process.pid) != "T":
+            self.assertLess(time.monotonic(), deadline, "the program never stopped")
+            time.sleep(0.01)
+        if look_due:
+            time.sleep(self.BETWEEN_LOOKS_AT_THE_ROOM)
+        while t.read_some(0):
+            pass
+        change()
+        t.process.send_signal(signal.SIGCONT)
+        return len(t.seen)
+
+    @staticmethod
+    def read_until_first(t, since, **patterns):
+        """Reads until the screen from `since` on matches one of the regular expressions, and
+        returns the name of the one that matches first and where its match ends."""
+        compiled = {name: re.compile(pattern) for name, pattern in patterns.items()}
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            found = [(m.start(), m.end(), name) for name, pattern in compiled.items()
+                     if (m := pattern.search(t.seen, since))]
+            if found:
+                _, end, name = min(found)
+                return name, end
+            if time.monotonic() > deadline:
+                raise AssertionError(f"waited for any of {list(patterns)}; the screen shows "
+                                     f"{t.seen[-300:]!r}")
+            since = max(since, len(t.seen) - 64)  # no match reaches back further
+            t.read_some(deadline - time.monotonic())
 
 
 @unittest.skipIf(SANITIZED, "the sanitizers need more address space than any limit allows")
