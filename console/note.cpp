@@ -29,12 +29,14 @@ void show_note(const char* text, std::size_t size, std::size_t widest) {
   facts.widest = capped(widest);
   facts.same_text = same_as_written(text, size);
   facts.takes_now = terminal_takes_now();
+  facts.in_foreground = screen_in_foreground();
   carry_out_on_the_screen(step(terminal_event::figure_asked, facts), facts, text);
 }
 
 void wipe_note() {
-  const terminal_facts none;
-  carry_out_on_the_screen(step(terminal_event::product_ended, none), none);
+  terminal_facts facts;
+  facts.in_foreground = screen_in_foreground();
+  carry_out_on_the_screen(step(terminal_event::product_ended, facts), facts);
 }
 
 void allow_notes() {

@@ -21,12 +21,16 @@ inline constexpr int note_descriptor = 2;
 // The most bytes clear_ahead() writes.
 inline constexpr std::size_t longest_clear = 2 * longest_figure;
 
+// True when the program is in the foreground of standard error's terminal, or that terminal has
+// no foreground for it to be in: from the background a note's bytes would land on the shell's
+// line. Async-signal-safe.
+bool screen_in_foreground();
 // How many columns the screen has for a note with the cursor `column` columns from the left edge
 // of the line (on Windows the console's own cursor position counts instead): 0 where none can be
 // shown and wiped again safely, since standard error is not a terminal, standard output is not
-// that same terminal (so the cursor's line is not output's), the program is not in the
-// terminal's foreground, or the width is unknown. The last column is never counted, so that a
-// note never makes the line wrap. Whether a note may show at all is the deciding room's.
+// that same terminal (so the cursor's line is not output's), or the width is unknown. The last
+// column is never counted, so that a note never makes the line wrap. Whether a note may show at all
+// is the deciding room's.
 std::size_t screen_room(std::size_t column);
 // Writes to `bytes` what clears a note `columns` wide from the cursor on, leaving the cursor
 // where it was, and returns how many bytes that is (none for none). Async-signal-safe.

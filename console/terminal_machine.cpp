@@ -34,8 +34,10 @@ namespace {
 using event = terminal_event;
 
 // Rule 1 at a stop or the end. In the background the terminal is the foreground job's, and so
-// are its settings, unless they are still the key mode: a shell that leaves the terminal alone
-// when a job stops (dash, after a SIGSTOP the program could not catch) has them from us.
+// are its settings, unless the shell has it back and they are still the key mode: a shell that
+// leaves the terminal alone when a job stops (dash, after a SIGSTOP the program could not catch)
+// has them from us. Another job in the foreground has its settings from itself, the same key
+// mode too where it is another copy of this program.
 void give_back(terminal_step& s, const terminal_facts& f) {
   if (s.next.key_mode != key_mode_state::in_place) {
     return;
@@ -43,7 +45,7 @@ void give_back(terminal_step& s, const terminal_facts& f) {
   if (f.in_foreground) {
     s.actions |= action::keep_changes;  // no one but the user has had the terminal
   }
-  if (f.in_foreground || f.key_mode_in_place) {
+  if (f.in_foreground || (f.key_mode_in_place && f.leader_in_foreground)) {
     s.actions |= action::give_settings_back;
     s.next.key_mode = key_mode_state::given_back;
   }
@@ -145,11 +147,13 @@ void wipe_from_the_program(terminal_step& s) {
 }
 
 void figure_asked(terminal_step& s, const terminal_facts& f) {
-  if (s.next.figure != figure_state::live) {
+  // From the background the figure's bytes, a wipe's too, would land on the shell's line: it
+  // waits for the foreground, where it goes on at the cursor.
+  if (s.next.figure != figure_state::live || !f.in_foreground) {
     return;
   }
   if (f.room < f.widest || f.size > f.room || f.size > longest_figure) {
-    wipe_from_the_program(s);  // the terminal has narrowed, or the program has gone to the back
+    wipe_from_the_program(s);  // the terminal has narrowed
     return;
   }
   if ((s.next.shown > 0 && f.same_text) || !f.takes_now || f.size == 0) {
@@ -191,7 +195,13 @@ void figure_step(terminal_step& s, event e, const terminal_facts& f) {
       s.next.shown = 0;
       break;
     case event::product_ended:
-      wipe_from_the_program(s);
+      // In the background, the shell has written below the figure since: no wipe at the cursor
+      // reaches it, and one would clear the shell's line.
+      if (f.in_foreground) {
+        wipe_from_the_program(s);
+      } else {
+        s.next.shown = 0;
+      }
       break;
     case event::stop_seen:  // rule 3 decides at the continue
       if (figure == figure_state::live) {

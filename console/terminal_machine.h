@@ -69,8 +69,14 @@ inline constexpr int terminal_event_count = 13;
 
 // What the wing has observed for the event, each only where the event says.
 struct terminal_facts {
-  // Standard input's terminal has the program in its foreground, or has none for it to be in.
+  // Standard input's terminal has the program in its foreground, or has none for it to be in;
+  // for the figure's events (figure_asked, product_ended), standard error's terminal.
   bool in_foreground = true;
+  // Standard input's terminal has its session's leader in the foreground (as a rule the shell,
+  // back at its prompt), or the program cannot tell: with the program in the background, the
+  // key mode found on is then the program's own, where another job in the foreground (another
+  // copy of this program, say) would have made the same settings for itself.
+  bool leader_in_foreground = true;
   // The settings on the terminal now are exactly the key mode the program made.
   bool key_mode_in_place = true;
   // ending_signal: the program read the key itself and sent the signal, so the terminal has not

@@ -85,6 +85,12 @@ const terminal_facts front = looked(true, true);
 const terminal_facts front_changed = looked(true, false);
 const terminal_facts back_key_mode = looked(false, true);
 const terminal_facts back_other = looked(false, false);
+// In the background with the key mode on, and another job in the foreground, not the shell.
+const terminal_facts back_key_mode_other_job = [] {
+  terminal_facts f = looked(false, true);
+  f.leader_in_foreground = false;
+  return f;
+}();
 
 terminal_facts key_read_here(terminal_facts f) {
   f.key_read_here = true;
@@ -103,6 +109,11 @@ terminal_facts ask(std::uint8_t size, std::uint8_t room = 60, bool same_text = f
   return f;
 }
 const terminal_facts narrowed = ask(24, 20);
+const terminal_facts asked_away = [] {
+  terminal_facts f = ask(24);
+  f.in_foreground = false;
+  return f;
+}();
 const terminal_facts output_held = ask(24, 60, false, false);
 
 terminal_facts written(std::uint8_t size) {
@@ -113,8 +124,9 @@ terminal_facts written(std::uint8_t size) {
 
 bool same_facts(const terminal_facts& a, const terminal_facts& b) {
   return a.in_foreground == b.in_foreground && a.key_mode_in_place == b.key_mode_in_place &&
-         a.key_read_here == b.key_read_here && a.size == b.size && a.room == b.room &&
-         a.widest == b.widest && a.same_text == b.same_text && a.takes_now == b.takes_now;
+         a.leader_in_foreground == b.leader_in_foreground && a.key_read_here == b.key_read_here &&
+         a.size == b.size && a.room == b.room && a.widest == b.widest &&
+         a.same_text == b.same_text && a.takes_now == b.takes_now;
 }
 
 std::string name(terminal_event e) {
@@ -176,6 +188,30 @@ const std::vector<key_row> key_table = {
      E::stop_seen,
      back_other,
      {},
+     {},
+     0},
+    {"rule 1: the key mode in the background with another job in the foreground is that job's",
+     in_place,
+     either,
+     E::stop_seen,
+     back_key_mode_other_job,
+     {},
+     {},
+     0},
+    {"rule 1: the key mode in the background with another job in the foreground is that job's",
+     in_place,
+     either,
+     E::end,
+     back_key_mode_other_job,
+     key_mode_state::not_wanted,
+     {},
+     0},
+    {"rule 1: the key mode in the background with another job in the foreground is that job's",
+     in_place,
+     either,
+     E::ending_signal,
+     back_key_mode_other_job,
+     key_mode_state::not_wanted,
      {},
      0},
     {"rule 1: nothing to give back",
@@ -514,6 +550,15 @@ const std::vector<figure_row> figure_table = {
      0,
      0},
     {"missed while output is held", live, any_shown, E::figure_asked, output_held, {}, {}, 0, 0},
+    {"from the background nothing is written, a wipe neither: it waits for the foreground",
+     live,
+     any_shown,
+     E::figure_asked,
+     asked_away,
+     {},
+     {},
+     0,
+     0},
     {"no longer fits after a narrowing: wiped",
      live,
      some,
@@ -581,6 +626,16 @@ const std::vector<figure_row> figure_table = {
      act::wipe_figure,
      standing},
     {"the product's end wipes it", every_figure, none, E::product_ended, front, {}, {}, 0, 0},
+    {"the product's end in the background: the shell has written below it, and a wipe would "
+     "clear the shell's line",
+     every_figure,
+     any_shown,
+     E::product_ended,
+     back_other,
+     {},
+     0,
+     0,
+     0},
 
     {"rule 3: a stop wipes the figure, and holds it until the continue", live, some, E::stop_seen,
      front, figure_state::held, 0, act::wipe_at_once, standing},

@@ -79,10 +79,12 @@ void prepare_for_notes() {
   }
 }
 
-// A program in the background writes over whatever the shell shows meanwhile: none there.
+bool screen_in_foreground() {
+  return in_foreground_of(STDERR_FILENO);
+}
+
 std::size_t screen_room(std::size_t column) {
-  if (!output_shares_the_terminal() || !in_foreground_of(STDERR_FILENO) ||
-      !lines_start_at_the_left_edge()) {
+  if (!output_shares_the_terminal() || !lines_start_at_the_left_edge()) {
     return 0;
   }
   const std::size_t width = terminal_width();

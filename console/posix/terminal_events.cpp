@@ -16,6 +16,7 @@ terminal_facts looked_at() {
   terminal_facts facts;
   facts.in_foreground = input_in_foreground();
   facts.key_mode_in_place = key_mode_in_place();
+  facts.leader_in_foreground = leader_in_foreground();
   return facts;
 }
 

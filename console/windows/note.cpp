@@ -23,6 +23,10 @@ BOOL WINAPI on_console_event(DWORD) {
 
 void prepare_for_notes() {}
 
+bool screen_in_foreground() {
+  return true;  // a console has no background jobs
+}
+
 std::size_t screen_room(std::size_t) {
   // The console knows where its cursor is: no need to count. Standard output must be a console
   // too, or the line the cursor is on is not output's.

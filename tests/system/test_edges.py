@@ -314,6 +314,37 @@ class JobControl(unittest.TestCase):
                       screen.replace("$ ", ""))
         self.assertEqual(shell.settings(), at_prompt)
 
+    def test_orphaned_while_another_copy_runs_in_the_foreground_it_leaves_that_one_alone(self):
+        """As above, with the shell's next command another copy of the program: the one that
+        can no longer read says so, and sets nothing on the terminal on its way out, though the
+        settings there are its own key mode over again, since they are the other copy's. The
+        copy in the foreground keeps its key mode: `a` is neither echoed nor entered, and Enter
+        ends a number."""
+        program = shlex.quote(os.path.abspath(BIGCALC))
+        for shell_command in (BASH, DASH):
+            with self.subTest(shell=shell_command.split()[0]), \
+                    tempfile.TemporaryDirectory() as scratch:
+                go = os.path.join(scratch, "go")
+                os.mkfifo(go)
+                shell = Shell(shell_command)
+                self.addCleanup(shell.close)
+                at_prompt = shell.settings()
+                shell.type(f"sh -c '({program} </dev/tty; echo first=$?) & read x <{go}'; "
+                           f"{program}; echo second=$?", "Enter")
+                shell.wait_for(lambda s: TEXT.PROMPT_A in s)
+                shell.wait_for(lambda s: s != at_prompt, what="settings")
+                with open(go, "w") as fifo:
+                    fifo.write("\n")
+                shell.wait_for(lambda s: "first=1" in s and s.count(TEXT.PROMPT_A) == 2)
+                shell.type("1a2", "Enter")
+                shell.wait_for(lambda s: TEXT.PROMPT_B.rstrip() in s)
+                shell.type("3", "Enter", "xy")
+                screen = shell.wait_for(lambda s: "second=0" in s)
+                self.assertIn("bigcalc: cannot read standard input: Input/output error\n"
+                              "first=1\n", screen)
+                self.assertNotIn("1a", screen)
+                self.assertIn(TEXT.PRODUCT + "36" + TEXT.SUM + "15", screen)
+
     def test_keys_typed_beyond_the_last_pause_are_left_for_the_shell(self):
         """During a long product: `x` and `y` answer the pauses, and `echo hi` with its Enter,
         typed at the same time, is the shell's next command. The shell has its line editor on,

@@ -101,7 +101,8 @@ class Row:
     (a lone SIGCONT from elsewhere); `settings` is "as found", "changed" (`stty -F TTY -ixon` from
     elsewhere while the program runs, before the stop) or "key-like" (KEY_LIKE before it starts);
     `figure` is "none" (the stop while A is typed, and the dialogue to its end), "showing" (the
-    stop in a long product with its figure on the screen) or "later" (the stop while A is typed,
+    stop in a long product with its figure on the screen, which must write nothing in the
+    background after `bg`) or "later" (the stop while A is typed,
     then a long product); `typed` is whether TYPED_WHILE_STOPPED is typed at the shell's prompt
     while the program is stopped.
 
@@ -212,6 +213,10 @@ class Row:
         if self.figure == "showing" and self.stop.startswith("ctrl-z"):
             after = self.bytes_of(stream)[continued_at:]
             assert not re.search(rb"\d+% done", after), f"a figure after the stop: {after[:2000]}"
+        if self.figure == "showing" and self.stop.endswith("bg"):
+            # From the background a figure, or its wipe, would land on the shell's line.
+            away = self.bytes_of(stream)[continued_at:self.foreground_at]
+            assert not re.search(rb"% done|\x1b\[J|\x08", away), f"written in the background: {away}"
         expected = self.given_back(at_prompt)
         shell.wait_for(lambda _: os.path.exists(given_back) and self.bytes_of(given_back))
         with open(given_back) as settings_file:
@@ -250,6 +255,7 @@ class Row:
             shell.type("bg", line_end)
             # Running in the background: a read there stops it again, a product goes on.
             time.sleep(0.5)
+        self.foreground_at = len(self.bytes_of(stream))
         shell.type("fg", line_end)
         return continued_at
 
