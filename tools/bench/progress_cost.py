@@ -92,10 +92,10 @@ def main():
     report(f"{size} on a terminal (shown: {b'% done' in screen})", runs, times)
 
     if old:
-        times = {"before (no observer)": [], "now (observed, no figure)": []}
+        times = {"the other build": [], "this build": []}
         for _ in range(runs):
-            times["before (no observer)"].append(piped(old, keys))
-            times["now (observed, no figure)"].append(piped(program, keys))
+            times["the other build"].append(piped(old, keys))
+            times["this build"].append(piped(program, keys))
         report(f"{size} through pipes", runs, times)
 
 
