@@ -26,6 +26,7 @@ import key_like
 from dialogue import TEXT
 from test_bigcalc import BIGCALC, PATIENCE, digits_for_a_product_of
 from test_edges import BASH, DASH, Shell
+from x_display import read_or_empty
 
 FIGURE = r"\d+% done, about \d+ \w+ left"
 # Settings like the program's own key mode, typed at the prompt before it starts: the rows that
@@ -211,18 +212,18 @@ class Row:
         else:
             assert TEXT.PRODUCT + "5535" + TEXT.SUM + "168" in everything, everything
         if self.figure == "showing" and self.stop.startswith("ctrl-z"):
-            after = self.bytes_of(stream)[continued_at:]
+            after = read_or_empty(stream)[continued_at:]
             assert not re.search(rb"\d+% done", after), f"a figure after the stop: {after[:2000]}"
         if self.figure == "showing" and self.stop.endswith("bg"):
             # From the background a figure, or its wipe, would land on the shell's line.
-            away = self.bytes_of(stream)[continued_at:self.foreground_at]
+            away = read_or_empty(stream)[continued_at:self.foreground_at]
             assert not re.search(rb"% done|\x1b\[J|\x08", away), f"written in the background: {away}"
         expected = self.given_back(at_prompt)
-        shell.wait_for(lambda _: os.path.exists(given_back) and self.bytes_of(given_back))
+        shell.wait_for(lambda _: os.path.exists(given_back) and read_or_empty(given_back))
         with open(given_back) as settings_file:
             settings = settings_file.read().strip()
         assert settings == expected, (f"settings given back: {settings}\nexpected: {expected}\n"
-                                      f"the screen's last bytes: {self.bytes_of(stream)[-300:]}")
+                                      f"the screen's last bytes: {read_or_empty(stream)[-300:]}")
         if self.shell == DASH:
             # dash leaves them so: its prompt has what the program gave back.
             assert shell.settings() == expected, f"at the prompt: {shell.settings()}"
@@ -231,7 +232,7 @@ class Row:
         """The stop and the continue; returns where the screen's bytes stood when the program
         could next write."""
         if self.stop == "cont":
-            continued_at = len(self.bytes_of(stream))
+            continued_at = len(read_or_empty(stream))
             os.kill(pid, signal.SIGCONT)
             return continued_at
         if self.stop.startswith("ctrl-z"):
@@ -250,12 +251,12 @@ class Row:
         if self.typed:
             shell.type(TYPED_WHILE_STOPPED, line_end)
             shell.wait_for(lambda _: re.search(r"(?<!-)echonl", self.readable(shell)))
-        continued_at = len(self.bytes_of(stream))
+        continued_at = len(read_or_empty(stream))
         if self.stop.endswith("bg"):
             shell.type("bg", line_end)
             # Running in the background: a read there stops it again, a product goes on.
             time.sleep(0.5)
-        self.foreground_at = len(self.bytes_of(stream))
+        self.foreground_at = len(read_or_empty(stream))
         shell.type("fg", line_end)
         return continued_at
 
@@ -265,7 +266,7 @@ class Row:
 
     def wait_for_bytes(self, stream, since, pattern):
         deadline = time.monotonic() + PATIENCE * 2
-        while not re.search(pattern, self.bytes_of(stream)[since:]):
+        while not re.search(pattern, read_or_empty(stream)[since:]):
             assert time.monotonic() < deadline, f"never came after the continue: {pattern}"
             time.sleep(0.05)
 
@@ -281,14 +282,6 @@ class Row:
                 return int(children[0])
             time.sleep(0.02)
         raise AssertionError("the program never started")
-
-    @staticmethod
-    def bytes_of(path):
-        try:
-            with open(path, "rb") as f:
-                return f.read()
-        except FileNotFoundError:
-            return b""
 
     @staticmethod
     def readable(shell):
