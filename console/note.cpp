@@ -23,20 +23,24 @@ void place_note(std::size_t column) {
 }
 
 void show_note(const char* text, std::size_t size, std::size_t widest) {
+  hold_handlers();
   terminal_facts facts;
   facts.size = capped(size);
   facts.room = capped(screen_room(figure_column()));
   facts.widest = capped(widest);
   facts.same_text = same_as_written(text, size);
-  facts.takes_now = terminal_takes_now();
-  facts.in_foreground = screen_in_foreground();
+  facts.screen_in_foreground = screen_in_foreground();
+  facts.takes_now = send_owed_now() && terminal_takes_now();
   carry_out_on_the_screen(step(terminal_event::figure_asked, facts), facts, text);
+  release_handlers();
 }
 
 void wipe_note() {
+  hold_handlers();
   terminal_facts facts;
-  facts.in_foreground = screen_in_foreground();
+  facts.screen_in_foreground = screen_in_foreground();
   carry_out_on_the_screen(step(terminal_event::product_ended, facts), facts);
+  release_handlers();
 }
 
 void allow_notes() {

@@ -37,8 +37,19 @@ std::size_t screen_room(std::size_t column);
 std::size_t clear_ahead(char* bytes, std::size_t columns);
 // True when the terminal would take a note at once, without making the program wait.
 bool terminal_takes_now();
+// Writes what the terminal takes of `bytes` at once, never waiting, and returns how many bytes
+// it took: all of them where the write failed for good, since no wait would mend that.
+// Async-signal-safe.
+std::size_t write_note_now(const char* bytes, std::size_t size);
 // One attempt to write without waiting, for signal handlers: async-signal-safe.
 void write_note_at_once(const char* bytes, std::size_t size);
+// Until the terminal may take more of a note, or a signal has come.
+void wait_until_the_terminal_takes();
+// From hold_handlers() to release_handlers() (not nested), the program's handlers of signals
+// and console events wait, where the system lets them: what the program decides about the
+// screen and writes there is one step to them.
+void hold_handlers();
+void release_handlers();
 // Before notes are allowed: what a handler's write of a wipe needs.
 void prepare_for_notes();
 // After each note written.

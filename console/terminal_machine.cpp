@@ -34,10 +34,10 @@ namespace {
 using event = terminal_event;
 
 // Rule 1 at a stop or the end. In the background the terminal is the foreground job's, and so
-// are its settings, unless the shell has it back and they are still the key mode: a shell that
-// leaves the terminal alone when a job stops (dash, after a SIGSTOP the program could not catch)
-// has them from us. Another job in the foreground has its settings from itself, the same key
-// mode too where it is another copy of this program.
+// are its settings, unless they are still this copy's key mode: a shell that leaves the terminal
+// alone when a job stops (dash, after a SIGSTOP the program could not catch), or a job that
+// never set any, has them from us, whoever leads the session (a shell nested in another, under
+// `su` or `script`, does not). Another job's settings are its own, another copy's key mode too.
 void give_back(terminal_step& s, const terminal_facts& f) {
   if (s.next.key_mode != key_mode_state::in_place) {
     return;
@@ -45,7 +45,7 @@ void give_back(terminal_step& s, const terminal_facts& f) {
   if (f.in_foreground) {
     s.actions |= action::keep_changes;  // no one but the user has had the terminal
   }
-  if (f.in_foreground || (f.key_mode_in_place && f.leader_in_foreground)) {
+  if (f.in_foreground || f.key_mode_in_place) {
     s.actions |= action::give_settings_back;
     s.next.key_mode = key_mode_state::given_back;
   }
@@ -125,55 +125,105 @@ void key_mode_step(terminal_step& s, event e, const terminal_facts& f) {
   }
 }
 
-// A wipe from a handler: the figure is gone from the record at once, whether or not the terminal
-// takes the bytes.
-void wipe_from_a_handler(terminal_step& s) {
-  if (s.next.shown > 0) {
+// The columns a wipe at the cursor must reach: the figure that stands, and what a terminal that
+// clips may keep of one wiped for a narrowing.
+std::uint8_t to_wipe(const terminal_belief& b) {
+  return b.shown > b.kept ? b.shown : b.kept;
+}
+
+// From the background the shell has written below the figure, and its bytes would land on the
+// shell's line: what stood is no longer the program's to wipe.
+void forget_the_screen(terminal_step& s) {
+  s.next.shown = 0;
+  s.next.kept = 0;
+  s.next.kept_at_room = 0;
+}
+
+// A wipe from a handler, in the foreground: the rest of a write cut short, then as much as stood
+// (nothing, where nothing did), written only if the terminal takes it at once. The figure is gone
+// from the record either way.
+void wipe_from_a_handler(terminal_step& s, const terminal_facts& f) {
+  if (f.screen_in_foreground) {
     s.actions |= action::wipe_at_once;
-    s.columns = s.next.shown;
-    s.next.shown = 0;
+    s.columns = to_wipe(s.next);
+  }
+  forget_the_screen(s);
+}
+
+// The wipe before the product: still shown until the wipe is written (figure_wiped), since
+// output held with Ctrl-S makes the write wait as the product's own would, and the Ctrl-C or
+// Ctrl-Z that ends the wait (it lets output go on) must find the figure to wipe. A wipe written
+// twice over the same columns leaves them as once. Past the right edge of a terminal still
+// narrowed nothing reaches.
+void wipe_before_the_product(terminal_step& s) {
+  if (to_wipe(s.next) > 0) {
+    s.actions |= action::wipe_figure;
+    s.columns = to_wipe(s.next);
+    s.next.kept = 0;
+    s.next.kept_at_room = 0;
   }
 }
 
-// A wipe from the program: still shown until the wipe is written (figure_wiped), since output
-// held with Ctrl-S makes the write wait, and the Ctrl-C or Ctrl-Z that ends the wait (it lets
-// output go on) must find the figure to wipe. A wipe written twice over the same columns leaves
-// them as once.
-void wipe_from_the_program(terminal_step& s) {
-  if (s.next.shown > 0) {
-    s.actions |= action::wipe_figure;
-    s.columns = s.next.shown;
+// The figure no longer fits: wiped, never waiting (still shown until figure_wiped, and so owed
+// to the next look while the terminal does not take it). What a terminal that clips may keep
+// past its edge is wiped again as it widens, until the room reaches all of it.
+void wipe_for_the_room(terminal_step& s, const terminal_facts& f) {
+  const bool widened = s.next.kept > 0 && f.room > s.next.kept_at_room;
+  if (s.next.shown == 0 && !widened) {
+    return;
   }
+  const std::uint8_t columns = to_wipe(s.next);
+  s.actions |= action::wipe_now;
+  s.columns = columns;
+  const bool all_in_reach = columns <= f.room + 1;  // the cursor's column and the room after it
+  s.next.kept = all_in_reach ? 0 : columns;
+  s.next.kept_at_room = all_in_reach ? 0 : f.room;
 }
 
 void figure_asked(terminal_step& s, const terminal_facts& f) {
-  // From the background the figure's bytes, a wipe's too, would land on the shell's line: it
-  // waits for the foreground, where it goes on at the cursor.
-  if (s.next.figure != figure_state::live || !f.in_foreground) {
+  if (s.next.figure != figure_state::live) {
     return;
+  }
+  // It waits for the foreground, where it goes on at the cursor.
+  if (!f.screen_in_foreground) {
+    forget_the_screen(s);
+    return;
+  }
+  if (!f.takes_now) {
+    return;  // output is held: this figure is missed, and a wipe stays owed
   }
   if (f.room < f.widest || f.size > f.room || f.size > longest_figure) {
-    wipe_from_the_program(s);  // the terminal has narrowed
+    wipe_for_the_room(s, f);  // the terminal has narrowed
     return;
   }
-  if ((s.next.shown > 0 && f.same_text) || !f.takes_now || f.size == 0) {
-    return;  // already on the screen; or output is held, and this figure is missed
+  if ((s.next.shown > 0 && s.next.kept == 0 && f.same_text) || f.size == 0) {
+    return;  // already on the screen
   }
-  // A signal that comes while this is written wipes as much as either figure covers.
+  // A signal that comes while this is written wipes as much as either figure covers; its clear
+  // reaches what a clipping terminal kept, now the room is back.
   s.actions |= action::write_figure;
-  s.columns = s.next.shown;
-  s.next.shown = f.size > s.next.shown ? f.size : s.next.shown;
+  s.columns = to_wipe(s.next);
+  s.next.shown = f.size > s.columns ? f.size : s.columns;
+  s.next.kept = 0;
+  s.next.kept_at_room = 0;
 }
 
 void figure_written(terminal_step& s, const terminal_facts& f) {
   if (s.next.figure == figure_state::unarmed) {
     return;
   }
-  s.next.shown = f.size;
+  if (!f.screen_in_foreground) {
+    forget_the_screen(s);  // found in the background at the write: nothing written
+    return;
+  }
+  // None of it taken: what stood stands, within the most either covers, as recorded.
+  if (f.size > 0) {
+    s.next.shown = f.size;
+  }
   // Stopped or ending meanwhile, and this figure may have landed after the handler's wipe: it
   // goes too. (A figure written when the stop came is counted as shown, as if written after.)
   if (s.next.figure != figure_state::live) {
-    wipe_from_the_program(s);
+    wipe_before_the_product(s);
   }
 }
 
@@ -192,21 +242,23 @@ void figure_step(terminal_step& s, event e, const terminal_facts& f) {
       figure_written(s, f);
       break;
     case event::figure_wiped:
-      s.next.shown = 0;
+      if (f.screen_in_foreground) {
+        s.next.shown = 0;
+      } else {
+        forget_the_screen(s);
+      }
       break;
     case event::product_ended:
-      // In the background, the shell has written below the figure since: no wipe at the cursor
-      // reaches it, and one would clear the shell's line.
-      if (f.in_foreground) {
-        wipe_from_the_program(s);
+      if (f.screen_in_foreground) {
+        wipe_before_the_product(s);
       } else {
-        s.next.shown = 0;
+        forget_the_screen(s);
       }
       break;
     case event::stop_seen:  // rule 3 decides at the continue
       if (figure == figure_state::live) {
         figure = s.next.shown > 0 ? figure_state::held : figure_state::paused;
-        wipe_from_a_handler(s);
+        wipe_from_a_handler(s, f);
       }
       break;
     case event::stop_dropped:  // rule 4
@@ -217,7 +269,7 @@ void figure_step(terminal_step& s, event e, const terminal_facts& f) {
     case event::continued:  // rule 3
       if (figure == figure_state::held) {
         figure = figure_state::forgotten;
-        s.next.shown = 0;
+        forget_the_screen(s);
       } else if (figure == figure_state::paused) {
         figure = figure_state::live;
       }
@@ -225,7 +277,7 @@ void figure_step(terminal_step& s, event e, const terminal_facts& f) {
     case event::ending_signal:
     case event::end:
       figure = figure_state::over;
-      wipe_from_a_handler(s);
+      wipe_from_a_handler(s, f);
       break;
     default:  // the key mode's alone
       break;

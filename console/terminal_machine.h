@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace console {
 
@@ -31,6 +33,9 @@ enum class figure_state : std::uint8_t {
   forgotten,  // the shell has written below a figure: none for the rest of the run
   over,       // the program is ending
 };
+// How many states each has: the last one's number and one.
+inline constexpr int key_mode_state_count = static_cast<int>(key_mode_state::given_back) + 1;
+inline constexpr int figure_state_count = static_cast<int>(figure_state::over) + 1;
 
 struct terminal_belief {
   key_mode_state key_mode = key_mode_state::not_wanted;
@@ -41,10 +46,17 @@ struct terminal_belief {
   // The columns of the figure on the screen, the cursor at its left end; while one is written,
   // the most either it or the one before covers. 0 for none.
   std::uint8_t shown = 0;
+  // A terminal that clips its lines as it narrows (xterm) keeps the columns past its new right
+  // edge, which no erase reaches, and shows them again as it widens: after a wipe for a
+  // narrowing, the columns of the figure that may stand there (0 for none), and the room there
+  // was at that wipe. A widening past it is wiped again while the program runs.
+  std::uint8_t kept = 0;
+  std::uint8_t kept_at_room = 0;
 
-  friend bool operator==(const terminal_belief& a, const terminal_belief& b) {
+  friend constexpr bool operator==(const terminal_belief& a, const terminal_belief& b) {
     return a.key_mode == b.key_mode && a.continued_away == b.continued_away &&
-           a.figure == b.figure && a.shown == b.shown;
+           a.figure == b.figure && a.shown == b.shown && a.kept == b.kept &&
+           a.kept_at_room == b.kept_at_room;
   }
 };
 
@@ -67,17 +79,17 @@ enum class terminal_event : std::uint8_t {
 };
 inline constexpr int terminal_event_count = 13;
 
-// What the wing has observed for the event, each only where the event says.
+// What the wing has observed for the event, each only where the event says. Every field a byte
+// with no padding between, so that two sets of facts compare whole (same_facts()).
 struct terminal_facts {
-  // Standard input's terminal has the program in its foreground, or has none for it to be in;
-  // for the figure's events (figure_asked, product_ended), standard error's terminal.
+  // Standard input's terminal has the program in its foreground, or has none for it to be in.
   bool in_foreground = true;
-  // Standard input's terminal has its session's leader in the foreground (as a rule the shell,
-  // back at its prompt), or the program cannot tell: with the program in the background, the
-  // key mode found on is then the program's own, where another job in the foreground (another
-  // copy of this program, say) would have made the same settings for itself.
-  bool leader_in_foreground = true;
-  // The settings on the terminal now are exactly the key mode the program made.
+  // The same of standard error's terminal, where the figure stands: from the background no
+  // byte of the figure or its wipe is the program's to write. For every event that may write on
+  // the screen; for figure_written and figure_wiped, as the write found it.
+  bool screen_in_foreground = true;
+  // The settings on the terminal now are exactly the key mode this copy of the program made:
+  // its mark (key_mode.h) tells it from another copy's, made from the same settings.
   bool key_mode_in_place = true;
   // ending_signal: the program read the key itself and sent the signal, so the terminal has not
   // let held output go on as it does for its own signal keys.
@@ -86,13 +98,21 @@ struct terminal_facts {
   // where none can be shown and wiped safely), the widest figure that may come (it shows only
   // where that fits, so that it never flickers with its own length), whether the text is the
   // one last written, and whether the terminal takes bytes at once (not output held with
-  // Ctrl-S). figure_written: `size` is the columns written, 0 when the write failed.
+  // Ctrl-S, and no earlier write still owed). figure_written: `size` is the columns written,
+  // 0 when the terminal took none of it.
   std::uint8_t size = 0;
   std::uint8_t room = 0;
   std::uint8_t widest = 0;
   bool same_text = false;
   bool takes_now = true;
 };
+static_assert(std::has_unique_object_representations_v<terminal_facts>,
+              "facts compared byte for byte: no padding, nothing but bytes");
+
+// Every fact of the two the same, those added later too.
+inline bool same_facts(const terminal_facts& a, const terminal_facts& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // What to carry out, in this order (a bit each): the settings' first, so that held output goes
 // on before a wipe is written.
@@ -103,9 +123,16 @@ enum : unsigned {
   adopt_settings = 1u << 2,       // the settings now are the user's, whole
   give_settings_back = 1u << 3,
   take_key_mode = 1u << 4,  // then take_refused if it could not be set
-  wipe_at_once = 1u << 5,   // `columns` wiped only if the terminal takes it at once: a handler's
-  wipe_figure = 1u << 6,    // `columns` wiped, waiting for the terminal; then figure_wiped
-  write_figure = 1u << 7,   // the text over the figure of `columns`; then figure_written
+  // The screen's, each from the foreground only (screen_in_foreground looked at again with the
+  // handlers held off, just before the bytes go).
+  wipe_at_once = 1u << 5,  // a handler's: what is owed, then `columns` (perhaps 0) wiped, only if
+                           // the terminal takes it at once
+  wipe_figure = 1u << 6,   // `columns` wiped before the product, waiting as its write would;
+                           // then figure_wiped
+  wipe_now = 1u << 7,      // `columns` wiped if the terminal takes it now, else still owed: the
+                           // program's, in its work; then figure_wiped if written
+  write_figure = 1u << 8,  // the text over the figure of `columns`, never waiting; then
+                           // figure_written
 };
 }  // namespace action
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "note_platform.h"
 #include "output.h"
@@ -21,19 +22,45 @@ namespace {
 
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "stepped from signal handlers");
 
+// The record's word: the key mode in bits 0 and 1, the continue in the background in bit 2, the
+// figure's state in bits 3 to 5, then a byte each for the columns shown, kept, and the room at
+// the wipe that kept them.
+constexpr unsigned key_mode_bits = 2;
+constexpr unsigned figure_bits = 3;
+static_assert(key_mode_state_count <= 1 << key_mode_bits, "every key mode state fits");
+static_assert(figure_state_count <= 1 << figure_bits, "every figure state fits");
+static_assert(sizeof(terminal_belief::shown) == 1 && sizeof(terminal_belief::kept) == 1 &&
+                  sizeof(terminal_belief::kept_at_room) == 1,
+              "the columns a byte each");
+
 constexpr std::uint32_t pack(const terminal_belief& b) {
   return static_cast<std::uint32_t>(b.key_mode) | (b.continued_away ? 1u : 0u) << 2 |
-         static_cast<std::uint32_t>(b.figure) << 3 | static_cast<std::uint32_t>(b.shown) << 8;
+         static_cast<std::uint32_t>(b.figure) << 3 | static_cast<std::uint32_t>(b.shown) << 8 |
+         static_cast<std::uint32_t>(b.kept) << 16 |
+         static_cast<std::uint32_t>(b.kept_at_room) << 24;
 }
 
-terminal_belief unpack(std::uint32_t word) {
+constexpr terminal_belief unpack(std::uint32_t word) {
   terminal_belief b;
   b.key_mode = static_cast<key_mode_state>(word & 3u);
   b.continued_away = (word >> 2 & 1u) != 0;
   b.figure = static_cast<figure_state>(word >> 3 & 7u);
   b.shown = static_cast<std::uint8_t>(word >> 8 & 0xFFu);
+  b.kept = static_cast<std::uint8_t>(word >> 16 & 0xFFu);
+  b.kept_at_room = static_cast<std::uint8_t>(word >> 24 & 0xFFu);
   return b;
 }
+
+// The last state of each, and every byte at its most, come back from the word as they went in.
+constexpr terminal_belief fullest_belief() {
+  terminal_belief b;
+  b.key_mode = static_cast<key_mode_state>(key_mode_state_count - 1);
+  b.continued_away = true;
+  b.figure = static_cast<figure_state>(figure_state_count - 1);
+  b.shown = b.kept = b.kept_at_room = UINT8_MAX;
+  return b;
+}
+static_assert(unpack(pack(fullest_belief())) == fullest_belief(), "every state fits the word");
 
 struct screen_record {
   std::atomic<std::uint32_t> belief{pack(terminal_belief{})};
@@ -41,13 +68,36 @@ struct screen_record {
   std::size_t column = 0;
   char text[longest_figure] = {};
   std::size_t text_size = 0;
+  // The rest of a write of the program's that the terminal cut short (a reader that stalled, its
+  // buffer all but full): it goes before any other byte on the screen, or the cursor would not
+  // be where the figures stand. Changed only with the handlers held off, or by a handler.
+  char owed[2 * longest_figure + 2 * longest_clear] = {};
+  std::size_t owed_size = 0;
 };
 screen_record record;
 
+// How the program's own write went: checked for the foreground with the handlers held off, so
+// that no stop comes between the look and the write.
+enum class sent { whole, cut_short, none, away };
+
+sent send_now(const char* bytes, std::size_t size) {
+  if (!screen_in_foreground()) {
+    record.owed_size = 0;
+    return sent::away;
+  }
+  const std::size_t taken = write_note_now(bytes, size);
+  if (taken == 0) {
+    return sent::none;
+  }
+  record.owed_size = size - taken;
+  std::memmove(record.owed, bytes + taken, record.owed_size);
+  return record.owed_size == 0 ? sent::whole : sent::cut_short;
+}
+
 // The new figure, what is left of the one before (`columns` wide) cleared, and back to where it
-// started, in one write. True once written whole.
-bool write_over(const char* text, std::size_t size, std::size_t columns) {
-  char bytes[2 * longest_figure + longest_clear];
+// started, in one write.
+sent write_over(const char* text, std::size_t size, std::size_t columns) {
+  char bytes[sizeof record.owed];
   std::size_t used = 0;
   for (std::size_t i = 0; i < size; ++i) {
     bytes[used++] = text[i];
@@ -56,7 +106,39 @@ bool write_over(const char* text, std::size_t size, std::size_t columns) {
   for (std::size_t i = 0; i < size; ++i) {
     bytes[used++] = '\b';
   }
-  return write_all(note_descriptor, bytes, used) == 0;
+  return send_now(bytes, used);
+}
+
+void report_wiped(sent how) {
+  terminal_facts outcome;
+  outcome.screen_in_foreground = how != sent::away;
+  step(terminal_event::figure_wiped, outcome);  // nothing to carry out
+}
+
+sent send_owed() {
+  if (record.owed_size == 0) {
+    return sent::whole;
+  }
+  char rest[sizeof record.owed];
+  const std::size_t size = record.owed_size;
+  std::memcpy(rest, record.owed, size);
+  return send_now(rest, size);
+}
+
+// The wipe before the product waits as the product's own write would, but with the handlers let
+// in while it waits: Ctrl-C, or a signal from elsewhere, ends the wait as it ends the program. A
+// handler that comes meanwhile writes what is owed itself.
+void wipe_waiting(std::size_t columns) {
+  const std::size_t before = record.owed_size;
+  record.owed_size += clear_ahead(record.owed + before, columns);
+  sent how = send_owed();
+  while (how == sent::none || how == sent::cut_short) {
+    release_handlers();
+    wait_until_the_terminal_takes();
+    hold_handlers();
+    how = send_owed();
+  }
+  report_wiped(how);
 }
 
 }  // namespace
@@ -74,22 +156,29 @@ terminal_step step(terminal_event event, const terminal_facts& facts) {
   return s;
 }
 
+bool send_owed_now() {
+  const sent how = send_owed();
+  return how == sent::whole || how == sent::away;
+}
+
 void carry_out_on_the_screen(const terminal_step& s, const terminal_facts& facts,
                              const char* text) {
-  char bytes[longest_clear];
-  if ((s.actions & action::wipe_at_once) != 0) {
-    write_note_at_once(bytes, clear_ahead(bytes, s.columns));
+  if ((s.actions & action::wipe_now) != 0) {
+    char bytes[longest_clear];
+    const sent how = send_now(bytes, clear_ahead(bytes, s.columns));
+    if (how != sent::none) {  // else still owed, as the record has it
+      report_wiped(how);
+    }
   }
   if ((s.actions & action::wipe_figure) != 0) {
-    write_all(note_descriptor, bytes, clear_ahead(bytes, s.columns));
-    const terminal_facts none;
-    carry_out_on_the_screen(step(terminal_event::figure_wiped, none), none);
+    wipe_waiting(s.columns);
   }
   if ((s.actions & action::write_figure) != 0) {
-    const bool written = write_over(text, facts.size, s.columns);
+    const sent how = write_over(text, facts.size, s.columns);
     terminal_facts outcome;
-    outcome.size = written ? facts.size : 0;
-    if (written) {
+    outcome.screen_in_foreground = how != sent::away;
+    outcome.size = how == sent::whole || how == sent::cut_short ? facts.size : 0;
+    if (outcome.size > 0) {
       for (std::size_t i = 0; i < facts.size; ++i) {
         record.text[i] = text[i];
       }
@@ -98,6 +187,24 @@ void carry_out_on_the_screen(const terminal_step& s, const terminal_facts& facts
     }
     carry_out_on_the_screen(step(terminal_event::figure_written, outcome), outcome);
   }
+}
+
+void carry_out_at_once(const terminal_step& s, const terminal_facts& facts) {
+  if (!facts.screen_in_foreground) {
+    record.owed_size = 0;  // the shell's screen now: forgotten, as the record forgets the figure
+    return;
+  }
+  if ((s.actions & action::wipe_at_once) == 0) {
+    return;
+  }
+  char bytes[sizeof record.owed + longest_clear];
+  std::size_t used = record.owed_size;
+  std::memcpy(bytes, record.owed, used);
+  used += clear_ahead(bytes + used, s.columns);
+  if (used > 0) {
+    write_note_at_once(bytes, used);
+  }
+  record.owed_size = 0;
 }
 
 void set_figure_column(std::size_t column) {

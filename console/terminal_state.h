@@ -26,11 +26,22 @@ terminal_belief current_belief();
 // handler left. The caller carries out the actions: the settings' first (the wing's), then the
 // screen's.
 terminal_step step(terminal_event event, const terminal_facts& facts);
+
+// The program's own side of the screen, with the handlers held off (hold_handlers()) from the
+// look at the facts to the end, so that no stop or ending comes between a decision and its
+// bytes: each write goes only from the foreground and never waits, but for the wipe before the
+// product, which waits as the product's write would, with the handlers let in meanwhile.
+//
+// The rest of a write the terminal cut short, written now if the terminal takes it: true when
+// nothing is owed any more (it is dropped from the background).
+bool send_owed_now();
 // The figure's actions of `s`, decided for `facts` (a figure asked for is `text`, `facts.size`
-// long); the writes of the program's own asks report back as figure_written and figure_wiped.
-// Async-signal-safe for what a handler's events yield (wipe_at_once).
+// long); the writes report back as figure_written and figure_wiped.
 void carry_out_on_the_screen(const terminal_step& s, const terminal_facts& facts,
                              const char* text = nullptr);
+// A handler's: what is owed, and the wipe `s` asks for, written at once if the terminal takes
+// them, and forgotten either way. Async-signal-safe.
+void carry_out_at_once(const terminal_step& s, const terminal_facts& facts);
 
 // The cursor's column on standard output's line, where the figures of a product stand; and the
 // text last written there (main thread only: no handler reads them).

@@ -43,7 +43,8 @@ namespace act = console::action;
 constexpr unsigned settings_actions = act::restart_held_output | act::keep_changes |
                                       act::adopt_settings | act::give_settings_back |
                                       act::take_key_mode;
-constexpr unsigned screen_actions = act::wipe_at_once | act::wipe_figure | act::write_figure;
+constexpr unsigned screen_actions =
+    act::wipe_at_once | act::wipe_figure | act::wipe_now | act::write_figure;
 
 constexpr unsigned bit(key_mode_state m) {
   return 1u << static_cast<unsigned>(m);
@@ -66,6 +67,11 @@ constexpr unsigned every_figure = unarmed | live | paused | held | forgotten | o
 constexpr unsigned here = 1, away = 2, either = here | away;
 constexpr unsigned none = 1, some = 2, any_shown = none | some;
 constexpr std::uint8_t standing = 20;
+// Whether a terminal that clips may keep columns of a figure wiped for a narrowing: 30 of them,
+// kept at a wipe where the room was 25.
+constexpr unsigned none_kept = 1, some_kept = 2, any_kept = none_kept | some_kept;
+constexpr std::uint8_t kept_columns = 30;
+constexpr std::uint8_t kept_at = 25;
 
 const std::vector<key_mode_state> key_modes = {key_mode_state::not_wanted, key_mode_state::in_place,
                                                key_mode_state::given_back};
@@ -76,21 +82,17 @@ const std::vector<figure_state> figures = {figure_state::unarmed,   figure_state
 terminal_facts looked(bool in_foreground, bool key_mode_in_place) {
   terminal_facts f;
   f.in_foreground = in_foreground;
+  f.screen_in_foreground = in_foreground;
   f.key_mode_in_place = key_mode_in_place;
   return f;
 }
-// In the foreground with the key mode as the program set it, or changed from elsewhere; in the
-// background with the key mode still on (dash after a SIGSTOP), or with the foreground job's.
+// In the foreground with the key mode as this copy set it, or changed from elsewhere; in the
+// background with this copy's key mode still on (dash, nested or not, after a SIGSTOP), or with
+// settings not its own (the foreground job's, another copy's key mode).
 const terminal_facts front = looked(true, true);
 const terminal_facts front_changed = looked(true, false);
 const terminal_facts back_key_mode = looked(false, true);
 const terminal_facts back_other = looked(false, false);
-// In the background with the key mode on, and another job in the foreground, not the shell.
-const terminal_facts back_key_mode_other_job = [] {
-  terminal_facts f = looked(false, true);
-  f.leader_in_foreground = false;
-  return f;
-}();
 
 terminal_facts key_read_here(terminal_facts f) {
   f.key_read_here = true;
@@ -108,26 +110,28 @@ terminal_facts ask(std::uint8_t size, std::uint8_t room = 60, bool same_text = f
   f.takes_now = takes_now;
   return f;
 }
-const terminal_facts narrowed = ask(24, 20);
-const terminal_facts asked_away = [] {
-  terminal_facts f = ask(24);
-  f.in_foreground = false;
-  return f;
-}();
+// Too narrow for the figure: so narrow that a figure of `standing` reaches past the right edge,
+// or not that narrow; as narrow as at the wipe that kept a figure's columns, or wider than then.
+const terminal_facts narrowed = ask(24, 15);
+const terminal_facts narrowed_within_reach = ask(24, 20);
+const terminal_facts as_narrow_as_then = ask(24, 25);
+const terminal_facts widened_a_little = ask(24, 26);
 const terminal_facts output_held = ask(24, 60, false, false);
+
+terminal_facts away_from(terminal_facts f) {
+  f.in_foreground = false;
+  f.screen_in_foreground = false;
+  return f;
+}
+const terminal_facts asked_away = away_from(ask(24));
+const terminal_facts screen_away = away_from(front);
 
 terminal_facts written(std::uint8_t size) {
   terminal_facts f;
   f.size = size;
   return f;
 }
-
-bool same_facts(const terminal_facts& a, const terminal_facts& b) {
-  return a.in_foreground == b.in_foreground && a.key_mode_in_place == b.key_mode_in_place &&
-         a.leader_in_foreground == b.leader_in_foreground && a.key_read_here == b.key_read_here &&
-         a.size == b.size && a.room == b.room && a.widest == b.widest &&
-         a.same_text == b.same_text && a.takes_now == b.takes_now;
-}
+const terminal_facts written_away = away_from(written(0));
 
 std::string name(terminal_event e) {
   static const char* const names[] = {
@@ -174,7 +178,8 @@ const std::vector<key_row> key_table = {
      key_mode_state::given_back,
      {},
      act::keep_changes | act::give_settings_back},
-    {"rule 1: the key mode found on in the background is ours to give back",
+    {"rule 1: this copy's key mode found on in the background is its own to give back, whoever "
+     "leads the session",
      in_place,
      either,
      E::stop_seen,
@@ -182,7 +187,8 @@ const std::vector<key_row> key_table = {
      key_mode_state::given_back,
      {},
      act::give_settings_back},
-    {"rule 1: settings in the background not the key mode are another's",
+    {"rule 1: settings in the background not this copy's key mode are another job's, or another "
+     "copy's",
      in_place,
      either,
      E::stop_seen,
@@ -190,30 +196,14 @@ const std::vector<key_row> key_table = {
      {},
      {},
      0},
-    {"rule 1: the key mode in the background with another job in the foreground is that job's",
-     in_place,
-     either,
-     E::stop_seen,
-     back_key_mode_other_job,
-     {},
-     {},
-     0},
-    {"rule 1: the key mode in the background with another job in the foreground is that job's",
-     in_place,
-     either,
-     E::end,
-     back_key_mode_other_job,
-     key_mode_state::not_wanted,
-     {},
-     0},
-    {"rule 1: the key mode in the background with another job in the foreground is that job's",
+    {"rule 1: this copy's key mode found on in the background is its own to give back",
      in_place,
      either,
      E::ending_signal,
-     back_key_mode_other_job,
+     back_key_mode,
      key_mode_state::not_wanted,
      {},
-     0},
+     act::give_settings_back},
     {"rule 1: nothing to give back",
      not_wanted | given_back,
      either,
@@ -462,303 +452,181 @@ const std::vector<key_row> key_table = {
      0},
 };
 
+struct kept_to {
+  std::uint8_t columns;
+  std::uint8_t at_room;
+};
+constexpr kept_to nothing_kept{0, 0};
+
 struct figure_row {
   const char* group;
   unsigned figures;
   unsigned shown;
+  unsigned kept;
   terminal_event event;
   terminal_facts facts;
   std::optional<figure_state> to_figure;
   std::optional<std::uint8_t> to_shown;
+  std::optional<kept_to> to_kept;
   unsigned actions;
   std::uint8_t columns;
 };
 
+constexpr unsigned not_live = unarmed | paused | held | forgotten | over;
+constexpr unsigned stopped_or_ending = paused | held | forgotten | over;
+
+// clang-format off
 const std::vector<figure_row> figure_table = {
-    {"shown only once something wipes it on every way out",
-     unarmed,
-     any_shown,
-     E::armed,
-     front,
-     figure_state::live,
-     {},
-     0,
-     0},
-    {"shown only once something wipes it on every way out",
-     every_figure & ~unarmed,
-     any_shown,
-     E::armed,
-     front,
-     {},
-     {},
-     0,
-     0},
-    {"shown only once something wipes it on every way out",
-     unarmed,
-     any_shown,
-     E::figure_asked,
-     ask(24),
-     {},
-     {},
-     0,
-     0},
-    {"shown only while live",
-     paused | held | forgotten | over,
-     any_shown,
-     E::figure_asked,
-     ask(24),
-     {},
-     {},
-     0,
-     0},
+    {"shown only once something wipes it on every way out", unarmed, any_shown, any_kept,
+     E::armed, front, figure_state::live, {}, {}, 0, 0},
+    {"shown only once something wipes it on every way out", every_figure & ~unarmed, any_shown,
+     any_kept, E::armed, front, {}, {}, {}, 0, 0},
+    {"shown only once something wipes it on every way out", unarmed, any_shown, any_kept,
+     E::figure_asked, ask(24), {}, {}, {}, 0, 0},
+    {"shown only while live", stopped_or_ending, any_shown, any_kept, E::figure_asked, ask(24),
+     {}, {}, {}, 0, 0},
 
-    {"shown", live, none, E::figure_asked, ask(24), {}, 24, act::write_figure, 0},
-    {"shown again after a wipe, the same text too",
-     live,
-     none,
-     E::figure_asked,
-     ask(24, 60, true),
-     {},
-     24,
-     act::write_figure,
-     0},
-    {"written over, a longer one",
-     live,
-     some,
-     E::figure_asked,
-     ask(24),
-     {},
-     24,
-     act::write_figure,
-     standing},
-    {"written over, a shorter one: while written, the most either covers",
-     live,
-     some,
-     E::figure_asked,
-     ask(16),
-     {},
-     standing,
-     act::write_figure,
-     standing},
-    {"written over: the same text is not written again",
-     live,
-     some,
-     E::figure_asked,
-     ask(standing, 60, true),
-     {},
-     {},
-     0,
-     0},
-    {"missed while output is held", live, any_shown, E::figure_asked, output_held, {}, {}, 0, 0},
-    {"from the background nothing is written, a wipe neither: it waits for the foreground",
-     live,
-     any_shown,
-     E::figure_asked,
-     asked_away,
-     {},
-     {},
-     0,
-     0},
-    {"no longer fits after a narrowing: wiped",
-     live,
-     some,
-     E::figure_asked,
-     narrowed,
-     {},
-     {},
-     act::wipe_figure,
-     standing},
-    {"no longer fits after a narrowing, with none shown",
-     live,
-     none,
-     E::figure_asked,
-     narrowed,
-     {},
-     {},
-     0,
-     0},
+    {"shown", live, none, none_kept, E::figure_asked, ask(24), {}, 24, {}, act::write_figure, 0},
+    {"shown again after a wipe, the same text too", live, none, none_kept, E::figure_asked,
+     ask(24, 60, true), {}, 24, {}, act::write_figure, 0},
+    {"written over, a longer one", live, some, none_kept, E::figure_asked, ask(24), {}, 24, {},
+     act::write_figure, standing},
+    {"written over, a shorter one: while written, the most either covers", live, some, none_kept,
+     E::figure_asked, ask(16), {}, standing, {}, act::write_figure, standing},
+    {"written over: the same text is not written again", live, some, none_kept, E::figure_asked,
+     ask(standing, 60, true), {}, {}, {}, 0, 0},
+    {"widened again: written with a clear that reaches what a clipping terminal kept", live,
+     any_shown, some_kept, E::figure_asked, ask(24), {}, kept_columns, nothing_kept,
+     act::write_figure, kept_columns},
+    {"widened again: written with a clear that reaches what a clipping terminal kept", live,
+     any_shown, some_kept, E::figure_asked, ask(standing, 60, true), {}, kept_columns,
+     nothing_kept, act::write_figure, kept_columns},
+    {"missed while output is held, a wipe owed too", live, any_shown, any_kept, E::figure_asked,
+     output_held, {}, {}, {}, 0, 0},
+    {"from the background nothing is written, a wipe neither: what stood is forgotten", live,
+     any_shown, any_kept, E::figure_asked, asked_away, {}, 0, nothing_kept, 0, 0},
 
-    {"written", live, any_shown, E::figure_written, written(24), {}, 24, 0, 0},
-    {"a write that failed leaves nothing shown",
-     live,
-     any_shown,
-     E::figure_written,
-     written(0),
-     {},
-     0,
-     0,
-     0},
-    {"written while a stop or an ending came: it goes too",
-     paused | held | forgotten | over,
-     any_shown,
-     E::figure_written,
-     written(24),
-     {},
-     24,
-     act::wipe_figure,
-     24},
-    {"written while a stop or an ending came: it goes too",
-     paused | held | forgotten | over,
-     any_shown,
-     E::figure_written,
-     written(0),
-     {},
-     0,
-     0,
-     0},
-    {"written with none asked for",
-     unarmed,
-     any_shown,
-     E::figure_written,
-     written(24),
-     {},
-     {},
-     0,
-     0},
-    {"wiped", every_figure, any_shown, E::figure_wiped, front, {}, 0, 0, 0},
-    {"the product's end wipes it",
-     every_figure,
-     some,
-     E::product_ended,
-     front,
-     {},
-     {},
-     act::wipe_figure,
+    {"no longer fits after a narrowing: wiped, never waiting", live, some, none_kept,
+     E::figure_asked, narrowed_within_reach, {}, {}, nothing_kept, act::wipe_now, standing},
+    {"no longer fits after a narrowing: wiped, and what reaches past the edge kept in mind", live,
+     some, none_kept, E::figure_asked, narrowed, {}, {}, kept_to{standing, 15}, act::wipe_now,
      standing},
-    {"the product's end wipes it", every_figure, none, E::product_ended, front, {}, {}, 0, 0},
+    {"no longer fits after a narrowing: wiped, and what reaches past the edge kept in mind", live,
+     some, some_kept, E::figure_asked, narrowed, {}, {}, kept_to{kept_columns, 15},
+     act::wipe_now, kept_columns},
+    {"no longer fits, with none shown", live, none, none_kept, E::figure_asked, narrowed, {}, {},
+     {}, 0, 0},
+    {"no longer fits, none shown, and no wider than at the wipe that kept some", live, none,
+     some_kept, E::figure_asked, as_narrow_as_then, {}, {}, {}, 0, 0},
+    {"widened, still too narrow: what a clipping terminal kept wiped again as it comes back",
+     live, none, some_kept, E::figure_asked, widened_a_little, {}, {}, kept_to{kept_columns, 26},
+     act::wipe_now, kept_columns},
+
+    {"written", live, any_shown, any_kept, E::figure_written, written(24), {}, 24, {}, 0, 0},
+    {"none of it taken: what stood stands, as recorded", live, any_shown, any_kept,
+     E::figure_written, written(0), {}, {}, {}, 0, 0},
+    {"found in the background at the write: nothing written, and what stood forgotten",
+     live | stopped_or_ending, any_shown, any_kept, E::figure_written, written_away, {}, 0,
+     nothing_kept, 0, 0},
+    {"written while a stop or an ending came: it goes too", stopped_or_ending, any_shown,
+     none_kept, E::figure_written, written(24), {}, 24, {}, act::wipe_figure, 24},
+    {"written while a stop or an ending came: it goes too", stopped_or_ending, any_shown,
+     some_kept, E::figure_written, written(24), {}, 24, nothing_kept, act::wipe_figure,
+     kept_columns},
+    {"none of it taken while a stop or an ending came: what stood goes", stopped_or_ending, some,
+     none_kept, E::figure_written, written(0), {}, {}, {}, act::wipe_figure, standing},
+    {"none of it taken while a stop or an ending came: nothing stood", stopped_or_ending, none,
+     none_kept, E::figure_written, written(0), {}, {}, {}, 0, 0},
+    {"none of it taken while a stop or an ending came: what stood goes", stopped_or_ending,
+     any_shown, some_kept, E::figure_written, written(0), {}, {}, nothing_kept, act::wipe_figure,
+     kept_columns},
+    {"written with none asked for", unarmed, any_shown, any_kept, E::figure_written, written(24),
+     {}, {}, {}, 0, 0},
+
+    {"wiped", every_figure, any_shown, any_kept, E::figure_wiped, front, {}, 0, {}, 0, 0},
+    {"found in the background at the wipe: what stood forgotten", every_figure, any_shown,
+     any_kept, E::figure_wiped, screen_away, {}, 0, nothing_kept, 0, 0},
+
+    {"the product's end wipes it, waiting as the product's write would", every_figure, some,
+     none_kept, E::product_ended, front, {}, {}, {}, act::wipe_figure, standing},
+    {"the product's end wipes it, and what a clipping terminal kept, as far as it reaches",
+     every_figure, any_shown, some_kept, E::product_ended, front, {}, {}, nothing_kept,
+     act::wipe_figure, kept_columns},
+    {"the product's end with nothing to wipe", every_figure, none, none_kept, E::product_ended,
+     front, {}, {}, {}, 0, 0},
     {"the product's end in the background: the shell has written below it, and a wipe would "
      "clear the shell's line",
-     every_figure,
-     any_shown,
-     E::product_ended,
-     back_other,
-     {},
-     0,
-     0,
-     0},
+     every_figure, any_shown, any_kept, E::product_ended, screen_away, {}, 0, nothing_kept, 0, 0},
 
-    {"rule 3: a stop wipes the figure, and holds it until the continue", live, some, E::stop_seen,
-     front, figure_state::held, 0, act::wipe_at_once, standing},
-    {"rule 3: one not yet shown waits for the continue",
-     live,
-     none,
-     E::stop_seen,
-     front,
-     figure_state::paused,
-     {},
-     0,
+    {"rule 3: a stop wipes the figure, and holds it until the continue", live, some, any_kept,
+     E::stop_seen, front, figure_state::held, 0, nothing_kept, act::wipe_at_once, {}},
+    {"rule 3: one not yet shown waits for the continue (a write cut short finished at once)",
+     live, none, none_kept, E::stop_seen, front, figure_state::paused, {}, {}, act::wipe_at_once,
      0},
+    {"rule 3: one not yet shown waits for the continue, what a clipping terminal kept wiped",
+     live, none, some_kept, E::stop_seen, front, figure_state::paused, {}, nothing_kept,
+     act::wipe_at_once, kept_columns},
+    {"rule 3: a stop in the background writes nothing, and forgets what stood", live, some,
+     any_kept, E::stop_seen, screen_away, figure_state::held, 0, nothing_kept, 0, 0},
+    {"rule 3: a stop in the background writes nothing, and forgets what stood", live, none,
+     any_kept, E::stop_seen, screen_away, figure_state::paused, {}, nothing_kept, 0, 0},
     {"rule 3: the continue after a stop seen while it showed: no more figures", held, any_shown,
-     E::continued, front, figure_state::forgotten, 0, 0, 0},
-    {"rule 3: one not yet shown goes on after the stop",
-     paused,
-     any_shown,
-     E::continued,
-     front,
-     figure_state::live,
-     {},
-     0,
-     0},
-    {"rule 3: a continue with no stop seen: the figure goes on",
-     live,
-     any_shown,
-     E::continued,
-     front,
-     {},
-     {},
-     0,
-     0},
-    {"rule 3: nothing to go on",
-     unarmed | forgotten | over,
-     any_shown,
-     E::continued,
-     front,
-     {},
-     {},
-     0,
-     0},
-    {"rule 3: a stop when none may show",
-     unarmed | paused | held | forgotten | over,
-     any_shown,
-     E::stop_seen,
-     front,
-     {},
-     {},
-     0,
-     0},
+     any_kept, E::continued, front, figure_state::forgotten, 0, nothing_kept, 0, 0},
+    {"rule 3: one not yet shown goes on after the stop", paused, any_shown, any_kept,
+     E::continued, front, figure_state::live, {}, {}, 0, 0},
+    {"rule 3: a continue with no stop seen: the figure goes on", live, any_shown, any_kept,
+     E::continued, front, {}, {}, {}, 0, 0},
+    {"rule 3: nothing to go on", unarmed | forgotten | over, any_shown, any_kept, E::continued,
+     front, {}, {}, {}, 0, 0},
+    {"rule 3: a stop when none may show", not_live, any_shown, any_kept, E::stop_seen, front, {},
+     {}, {}, 0, 0},
 
-    {"rule 4: a dropped stop changes nothing: figures show again",
-     held | paused,
-     any_shown,
-     E::stop_dropped,
-     front,
-     figure_state::live,
-     {},
-     0,
-     0},
-    {"rule 4: a dropped stop changes nothing",
-     unarmed | live | forgotten | over,
-     any_shown,
-     E::stop_dropped,
-     front,
-     {},
-     {},
-     0,
-     0},
+    {"rule 4: a dropped stop changes nothing: figures show again", held | paused, any_shown,
+     any_kept, E::stop_dropped, front, figure_state::live, {}, {}, 0, 0},
+    {"rule 4: a dropped stop changes nothing", unarmed | live | forgotten | over, any_shown,
+     any_kept, E::stop_dropped, front, {}, {}, {}, 0, 0},
 
-    {"an ending wipes it if the terminal takes it at once", every_figure, some, E::ending_signal,
-     front, figure_state::over, 0, act::wipe_at_once, standing},
-    {"an ending: no more figures",
-     every_figure,
-     none,
-     E::ending_signal,
-     front,
-     figure_state::over,
-     {},
-     0,
+    {"an ending wipes it if the terminal takes it at once", every_figure, some, any_kept,
+     E::ending_signal, front, figure_state::over, 0, nothing_kept, act::wipe_at_once, {}},
+    {"an ending wipes what a clipping terminal kept", every_figure, none, some_kept,
+     E::ending_signal, front, figure_state::over, {}, nothing_kept, act::wipe_at_once,
+     kept_columns},
+    {"an ending: no more figures (a write cut short finished at once)", every_figure, none,
+     none_kept, E::ending_signal, front, figure_state::over, {}, {}, act::wipe_at_once, 0},
+    {"an ending in the background writes nothing, and forgets what stood", every_figure,
+     any_shown, any_kept, E::ending_signal, screen_away, figure_state::over, 0, nothing_kept, 0,
      0},
-    {"the end: no more figures", every_figure, some, E::end, front, figure_state::over, 0,
-     act::wipe_at_once, standing},
-    {"the end: no more figures", every_figure, none, E::end, front, figure_state::over, {}, 0, 0},
+    {"the end: no more figures", every_figure, some, any_kept, E::end, front, figure_state::over,
+     0, nothing_kept, act::wipe_at_once, {}},
+    {"the end: no more figures", every_figure, none, some_kept, E::end, front, figure_state::over,
+     {}, nothing_kept, act::wipe_at_once, kept_columns},
+    {"the end: no more figures (a write cut short finished at once)", every_figure, none,
+     none_kept, E::end, front, figure_state::over, {}, {}, act::wipe_at_once, 0},
+    {"the end in the background writes nothing, and forgets what stood", every_figure, any_shown,
+     any_kept, E::end, screen_away, figure_state::over, 0, nothing_kept, 0, 0},
 
-    {"the key mode's events leave the figure alone",
-     every_figure,
-     any_shown,
-     E::start,
-     front,
-     {},
-     {},
-     0,
-     0},
-    {"the key mode's events leave the figure alone",
-     every_figure,
-     any_shown,
-     E::in_foreground,
-     front,
-     {},
-     {},
-     0,
-     0},
-    {"the key mode's events leave the figure alone",
-     every_figure,
-     any_shown,
-     E::take_refused,
-     front,
-     {},
-     {},
-     0,
-     0},
+    {"the key mode's events leave the figure alone", every_figure, any_shown, any_kept, E::start,
+     front, {}, {}, {}, 0, 0},
+    {"the key mode's events leave the figure alone", every_figure, any_shown, any_kept,
+     E::in_foreground, front, {}, {}, {}, 0, 0},
+    {"the key mode's events leave the figure alone", every_figure, any_shown, any_kept,
+     E::take_refused, front, {}, {}, {}, 0, 0},
 };
+// clang-format on
 
 // Every state of the other half, which a row of one half must not change.
 std::vector<terminal_belief> figure_halves() {
   std::vector<terminal_belief> halves;
   for (figure_state f : figures) {
     for (std::uint8_t shown : {std::uint8_t{0}, standing}) {
-      terminal_belief b;
-      b.figure = f;
-      b.shown = shown;
-      halves.push_back(b);
+      for (std::uint8_t kept : {std::uint8_t{0}, kept_columns}) {
+        terminal_belief b;
+        b.figure = f;
+        b.shown = shown;
+        b.kept = kept;
+        b.kept_at_room = kept > 0 ? kept_at : 0;
+        halves.push_back(b);
+      }
     }
   }
   return halves;
@@ -784,7 +652,8 @@ bool holds_for(const key_row& row, const terminal_belief& b, terminal_event e) {
 
 bool holds_for(const figure_row& row, const terminal_belief& b, terminal_event e) {
   return row.event == e && (row.figures & bit(b.figure)) != 0 &&
-         (row.shown & (b.shown > 0 ? some : none)) != 0;
+         (row.shown & (b.shown > 0 ? some : none)) != 0 &&
+         (row.kept & (b.kept > 0 ? some_kept : none_kept)) != 0;
 }
 
 // Each state and event has a row, and no two rows with the same facts claim one.
@@ -798,7 +667,7 @@ void expect_whole(const std::vector<Row>& table, const std::vector<terminal_beli
       for (const Row& row : table) {
         if (holds_for(row, b, event)) {
           for (const Row* other : claiming) {
-            EXPECT_FALSE(same_facts(other->facts, row.facts))
+            EXPECT_FALSE(console::same_facts(other->facts, row.facts))
                 << half << ": two rows for one state, event and facts: \"" << other->group
                 << "\" and \"" << row.group << "\", at " << name(event);
           }
@@ -807,8 +676,8 @@ void expect_whole(const std::vector<Row>& table, const std::vector<terminal_beli
       }
       EXPECT_FALSE(claiming.empty())
           << half << ": no row for key mode " << b.key_mode << (b.continued_away ? " away" : "")
-          << ", figure " << b.figure << " with " << int{b.shown} << " columns shown, at "
-          << name(event);
+          << ", figure " << b.figure << " with " << int{b.shown} << " columns shown and "
+          << int{b.kept} << " kept, at " << name(event);
     }
   }
 }
@@ -848,12 +717,20 @@ TEST(TerminalMachine, TheFigureTableIsWholeAndEveryRowHolds) {
         const console::terminal_step s = console::decide(b, row.event, row.facts);
         std::ostringstream where;
         where << row.group << ", from figure " << b.figure << " with " << int{b.shown}
-              << " columns shown and key mode " << b.key_mode << ", at " << name(row.event);
+              << " columns shown and " << int{b.kept} << " kept, key mode " << b.key_mode << ", at "
+              << name(row.event);
         EXPECT_EQ(s.next.figure, row.to_figure.value_or(b.figure)) << where.str();
         EXPECT_EQ(s.next.shown, row.to_shown.value_or(b.shown)) << where.str();
+        const kept_to kept = row.to_kept.value_or(kept_to{b.kept, b.kept_at_room});
+        EXPECT_EQ(s.next.kept, kept.columns) << where.str();
+        EXPECT_EQ(s.next.kept_at_room, kept.at_room) << where.str();
         EXPECT_EQ(s.actions & screen_actions, row.actions) << where.str();
         if (row.actions != 0) {
-          EXPECT_EQ(s.columns, row.columns) << where.str();
+          // 0 for a handler's wipe of as much as stood: the figure, what a clipping terminal
+          // kept, or nothing.
+          const std::uint8_t columns =
+              row.columns != 0 ? row.columns : (b.shown > b.kept ? b.shown : b.kept);
+          EXPECT_EQ(s.columns, columns) << where.str();
         }
       }
     }

@@ -27,16 +27,6 @@ inline bool input_in_foreground() {
   return signal_shared.controlling == 0 || in_foreground_of(STDIN_FILENO);
 }
 
-// Async-signal-safe. Standard input's terminal has the session's leader in its foreground (the
-// shell, back at its prompt), or the program cannot tell.
-inline bool leader_in_foreground() {
-  if (signal_shared.controlling == 0 || signal_shared.session_leader <= 0) {
-    return true;
-  }
-  const pid_t owner = tcgetpgrp(STDIN_FILENO);
-  return owner == -1 || owner == signal_shared.session_leader;
-}
-
 }  // namespace console
 
 #endif

@@ -35,23 +35,49 @@ bool same_settings(const struct termios& a, const struct termios& b) {
   return true;
 }
 
+// The key mode carries a mark of this copy of the program, in control characters that mean
+// nothing without the line mode (icanon) and its extensions (iexten), both of which it turns
+// off: another copy made from the same settings makes the same key mode but for its mark, so
+// that from the background the program can tell its own key mode, to give back, from another
+// copy's, which is that copy's to give back. (POSIX's VEOL alone where the others are missing,
+// and only where it is not one of the read's numbers, as it is on some systems.)
+#if defined(VEOL2) && defined(VDISCARD)
+constexpr int mark_slots[] = {VEOL2, VDISCARD};
+#else
+constexpr int mark_slots[] = {VEOL};
+static_assert(VEOL != VMIN && VEOL != VTIME, "no slot for the mark");
+#endif
+
 // What the key mode sets, and so owns while the program runs, decided here alone: these flags,
-// and the two numbers that say when a read returns (doc/terminal.md lists them, and the tests
-// that make settings like the key mode take theirs from tests/system/key_like.py). Where the
-// program reads the signal keys itself, the key mode has the terminal's off too.
+// the two numbers that say when a read returns, and the mark (doc/terminal.md lists them, and
+// the tests that make settings like the key mode take theirs from tests/system/key_like.py).
+// Where the program reads the signal keys itself, the key mode has the terminal's off too.
 constexpr tcflag_t owned_iflag = ICRNL | INLCR | IGNCR;
 tcflag_t owned_lflag() {
   const tcflag_t lflag = ICANON | ECHO | ECHONL | IEXTEN;
   return program_reads_signal_keys() ? lflag | ISIG : lflag;
 }
-constexpr int owned_numbers[] = {VMIN, VTIME};
+constexpr int read_numbers[] = {VMIN, VTIME};
+
+// This copy's mark: from its process ID, each byte from 1 to 254, so never 0 or 255, the values
+// systems take for "no character" (_POSIX_VDISABLE).
+void mark(struct termios& key) {
+  unsigned long rest = static_cast<unsigned long>(getpid());
+  for (const int slot : mark_slots) {
+    key.c_cc[slot] = static_cast<cc_t>(1 + rest % 254);
+    rest /= 254;
+  }
+}
 
 // What the key mode owns in `to`, as it is in `from`.
 void take_owned(struct termios& to, const struct termios& from) {
   to.c_iflag = (to.c_iflag & ~owned_iflag) | (from.c_iflag & owned_iflag);
   const tcflag_t lflag = owned_lflag();
   to.c_lflag = (to.c_lflag & ~lflag) | (from.c_lflag & lflag);
-  for (const int slot : owned_numbers) {
+  for (const int slot : read_numbers) {
+    to.c_cc[slot] = from.c_cc[slot];
+  }
+  for (const int slot : mark_slots) {
     to.c_cc[slot] = from.c_cc[slot];
   }
 }
@@ -70,6 +96,7 @@ void make_key_settings() {
   // A read returns as soon as one byte is there, however long that takes.
   settings.key.c_cc[VMIN] = 1;
   settings.key.c_cc[VTIME] = 0;
+  mark(settings.key);
   // OPOST stays on, so each "\n" written starts the next line at the left edge.
   signal_shared.line_feed_was_enter =
       (settings.found.c_iflag & ICRNL) != 0 && (settings.found.c_iflag & IGNCR) == 0 ? 1 : 0;
@@ -103,7 +130,7 @@ bool key_mode_in_place() {
   return tcgetattr(STDIN_FILENO, &now) == 0 && same_settings(now, settings.key);
 }
 
-void keep_changes_to_key_mode() {
+void keep_changes_from_elsewhere() {
   struct termios now;
   if (tcgetattr(STDIN_FILENO, &now) != 0) {
     return;

@@ -21,12 +21,14 @@ bool read_found_settings();
 bool take_key_mode();
 // The settings to give back set on the terminal.
 void give_settings_back();
-// The settings on the terminal now are exactly the key mode the program made.
+// The settings on the terminal now are exactly the key mode this copy of the program made, its
+// mark included: not another copy's, made from the same settings.
 bool key_mode_in_place();
-// The key mode as it stands now, changed from elsewhere (`stty -F /dev/pts/3 -ixon`): the
-// changes to what it leaves alone go into the settings to give back, and the key mode is made
-// again from them; what it sets stays as found. Nothing when the settings cannot be read.
-void keep_changes_to_key_mode();
+// Copies the changes made from elsewhere (`stty -F /dev/pts/3 -ixon`) from the terminal's
+// settings now into the settings to give back, for what the key mode leaves alone, and makes the
+// key mode again from them; what it sets stays as found. Nothing when the settings cannot be
+// read.
+void keep_changes_from_elsewhere();
 // The settings now, whatever they are, are the user's: the ones to give back from now on, and the
 // key mode is made again from them. Nothing when they cannot be read.
 void adopt_settings_now();

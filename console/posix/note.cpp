@@ -3,10 +3,13 @@
 // request that every system with terminals has (without it, no note is shown).
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "foreground.h"
 #include "note_platform.h"
@@ -15,17 +18,14 @@ namespace console {
 
 namespace {
 
-// Standard error's terminal by a name that reaches that same terminal, for the signal handlers
-// to open afresh; empty where there is none, or where the program's user may not open it.
-char terminal_name[256] = "";
+// Standard error's terminal, opened by a name that reaches that same terminal: a file
+// description of the figure's own, made non-blocking without touching the flags of standard
+// error's, which other programs share. -1 where there is none, or where the program's user may
+// not open it.
+int own_terminal = -1;
 
-// Opened by name, the terminal is a file description of the handler's own, which can be made
-// non-blocking without touching the flags of standard error's, which other programs share.
-int open_without_waiting() {
-  return terminal_name[0] != '\0'
-             ? open(terminal_name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)
-             : -1;
-}
+// The signal mask the program had before hold_handlers().
+sigset_t mask_before_hold;
 
 // Standard output and standard error are one terminal: what output has written is on the line
 // the cursor is on.
@@ -63,20 +63,15 @@ std::size_t terminal_width() {
 }  // namespace
 
 void prepare_for_notes() {
+  char name[256];
   struct stat given;
   struct stat named;
-  if (ttyname_r(STDERR_FILENO, terminal_name, sizeof terminal_name) != 0 ||
-      fstat(STDERR_FILENO, &given) != 0 || stat(terminal_name, &named) != 0 ||
-      !S_ISCHR(named.st_mode) || named.st_rdev != given.st_rdev) {
-    terminal_name[0] = '\0';
+  if (own_terminal >= 0 || ttyname_r(STDERR_FILENO, name, sizeof name) != 0 ||
+      fstat(STDERR_FILENO, &given) != 0 || stat(name, &named) != 0 || !S_ISCHR(named.st_mode) ||
+      named.st_rdev != given.st_rdev) {
     return;
   }
-  const int fd = open_without_waiting();
-  if (fd < 0) {
-    terminal_name[0] = '\0';
-  } else {
-    close(fd);
-  }
+  own_terminal = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
 bool screen_in_foreground() {
@@ -121,21 +116,53 @@ bool terminal_takes_now() {
   return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
 }
 
-// A handler must never wait on the user. Through a description of its own the write gives up
-// whenever it would wait: output held with Ctrl-S, even should the user press it between a look
-// and the write, or another program's write held up on the same terminal. Where the terminal
-// cannot be opened by name, the look comes first, and only a hold in the moment between the two
-// could keep the write waiting.
-void write_note_at_once(const char* bytes, std::size_t size) {
-  const int own = open_without_waiting();
-  if (own >= 0) {
-    const ssize_t ignored = write(own, bytes, size);
-    static_cast<void>(ignored);
-    close(own);
-  } else if (terminal_takes_now()) {
-    const ssize_t ignored = write(note_descriptor, bytes, size);
-    static_cast<void>(ignored);
+// Never waiting on the user. Through the description of its own the write gives up whenever it
+// would wait: output held with Ctrl-S, even should the user press it between a look and the
+// write, a reader that has stalled, or another program's write held up on the same terminal.
+// Where the terminal cannot be opened by name, the look comes first, and only a hold in the
+// moment between the two could keep the write waiting.
+std::size_t write_note_now(const char* bytes, std::size_t size) {
+  const int fd = own_terminal >= 0 ? own_terminal : note_descriptor;
+  if (own_terminal < 0 && !terminal_takes_now()) {
+    return 0;
   }
+  for (;;) {
+    const ssize_t taken = write(fd, bytes, size);
+    if (taken >= 0) {
+      return static_cast<std::size_t>(taken);
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      return 0;
+    }
+    if (errno != EINTR) {
+      return size;  // gone for good (a hangup): no wait would bring them back
+    }
+  }
+}
+
+void write_note_at_once(const char* bytes, std::size_t size) {
+  const int saved_errno = errno;
+  write_note_now(bytes, size);
+  errno = saved_errno;
+}
+
+void wait_until_the_terminal_takes() {
+  struct pollfd p {
+    own_terminal >= 0 ? own_terminal : note_descriptor, POLLOUT, 0
+  };
+  poll(&p, 1, -1);  // a signal ends the wait too, its handler having run
+}
+
+// Every signal the program handles waits, so that no handler comes between a look at the screen
+// and what is written there for it; the program's thread alone writes the figure.
+void hold_handlers() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &mask_before_hold);
+}
+
+void release_handlers() {
+  pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);
 }
 
 void on_note_shown() {}

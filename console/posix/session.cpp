@@ -114,7 +114,6 @@ session::session() {
   // the controlling one (a program started by setsid has none), or else on the controlling
   // terminal of a user piping the keys in.
   signal_shared.controlling = from_terminal && tcgetpgrp(STDIN_FILENO) != -1 ? 1 : 0;
-  signal_shared.session_leader = getsid(0);
   if (from_terminal && signal_shared.controlling == 0) {
     parts->echo.open(ttyname(STDIN_FILENO), STDIN_FILENO);
   } else {

@@ -11,8 +11,6 @@
 #error "private to the console library: include console.h, output.h, note.h or key_reader.h"
 #endif
 
-#include <sys/types.h>
-
 #include <csignal>
 
 namespace console {
@@ -21,9 +19,6 @@ struct signal_shared_state {
   // Standard input is the controlling terminal, so job control and the terminal's own signal keys
   // reach the program. Set by the session at start, before any handler.
   volatile std::sig_atomic_t controlling;
-  // The process group of the session's leader (its process ID, as a rule the shell's), -1 where
-  // unknown. Set by the session at start, before any handler, and only read after.
-  pid_t session_leader;
 
   // Each time the key mode is set in place of other settings (key_mode.cpp), and whether the
   // settings to give back turn Enter into a line feed: bytes waiting then were typed under them

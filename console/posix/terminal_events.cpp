@@ -6,6 +6,7 @@
 
 #include "foreground.h"
 #include "key_mode.h"
+#include "note_platform.h"
 #include "terminal_state.h"
 
 namespace console {
@@ -15,8 +16,8 @@ namespace {
 terminal_facts looked_at() {
   terminal_facts facts;
   facts.in_foreground = input_in_foreground();
+  facts.screen_in_foreground = screen_in_foreground();
   facts.key_mode_in_place = key_mode_in_place();
-  facts.leader_in_foreground = leader_in_foreground();
   return facts;
 }
 
@@ -27,7 +28,7 @@ void carry_out_on_the_settings(const terminal_step& s) {
     restart_held_output();
   }
   if ((s.actions & action::keep_changes) != 0) {
-    keep_changes_to_key_mode();
+    keep_changes_from_elsewhere();
   }
   if ((s.actions & action::adopt_settings) != 0) {
     adopt_settings_now();
@@ -43,7 +44,7 @@ void carry_out_on_the_settings(const terminal_step& s) {
 void happened(terminal_event event, const terminal_facts& facts) {
   const terminal_step s = step(event, facts);
   carry_out_on_the_settings(s);
-  carry_out_on_the_screen(s, facts);
+  carry_out_at_once(s, facts);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 // wiped first. Called on a thread of its own.
 BOOL WINAPI on_console_event(DWORD) {
   const terminal_facts none;
-  carry_out_on_the_screen(step(terminal_event::ending_signal, none), none);
+  carry_out_at_once(step(terminal_event::ending_signal, none), none);
   return FALSE;  // on to the console's own handling
 }
 
@@ -54,9 +54,22 @@ bool terminal_takes_now() {
   return true;
 }
 
-void write_note_at_once(const char* bytes, std::size_t size) {
+// A console takes what is written: nothing is ever cut short or held.
+std::size_t write_note_now(const char* bytes, std::size_t size) {
   _write(note_descriptor, bytes, static_cast<unsigned>(size));
+  return size;
 }
+
+void write_note_at_once(const char* bytes, std::size_t size) {
+  write_note_now(bytes, size);
+}
+
+void wait_until_the_terminal_takes() {}
+
+// The control handler runs on a thread of its own, stepping the record lock-free: nothing to
+// hold off.
+void hold_handlers() {}
+void release_handlers() {}
 
 void on_note_shown() {
   static bool handler_set = false;
