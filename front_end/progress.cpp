@@ -21,11 +21,8 @@ constexpr std::uint64_t steps_between_looks = std::uint64_t{1} << 16;
 constexpr std::chrono::milliseconds between_figures{100};
 constexpr std::chrono::milliseconds usual_delay{1000};
 
-// When the figure may first show: never, for a delay the clock cannot reach from now. The keys
-// are watched all the same (product_watch), whether or not the figure ever shows.
-steady::time_point first_figure_at(steady::time_point start) {
-  const std::chrono::milliseconds delay =
-      figure_delay(std::getenv("TERM"), std::getenv("BIGCALC_PROGRESS_DELAY_MS"));
+// When the figure may first show: never, for a delay the clock cannot reach from the start.
+steady::time_point first_figure_at(steady::time_point start, std::chrono::milliseconds delay) {
   if (delay >
       std::chrono::duration_cast<std::chrono::milliseconds>(steady::time_point::max() - start)) {
     return steady::time_point::max();
@@ -33,12 +30,14 @@ steady::time_point first_figure_at(steady::time_point start) {
   return start + delay;
 }
 
-// The figure: when it may show next, and what it shows now. Whether it shows, and what stands on
-// the screen, is the console's to decide (note.h).
+// The figure, shown where the pace says. Whether it shows, and what stands on the screen, is the
+// console's to decide (note.h). The keys are watched all the same (product_watch), whether or
+// not the figure ever shows.
 class product_figure {
  public:
   explicit product_figure(std::size_t column)
-      : start_(steady::now()), next_figure_(first_figure_at(start_)) {
+      : pace_(steady::now(),
+              figure_delay(std::getenv("TERM"), std::getenv("BIGCALC_PROGRESS_DELAY_MS"))) {
     console::place_note(column);
   }
   ~product_figure() { console::wipe_note(); }
@@ -46,20 +45,15 @@ class product_figure {
   product_figure& operator=(const product_figure&) = delete;
 
   void look(std::uint64_t done, std::uint64_t whole) {
-    const steady::time_point now = steady::now();
-    if (now < next_figure_ || done >= whole) {
-      return;
-    }
-    next_figure_ = now + between_figures;
     char figure[widest_progress_figure + 1];
-    const std::size_t size =
-        progress_figure(figure, done, whole, std::chrono::duration<double>(now - start_).count());
-    console::show_note(figure, size, widest_progress_figure);
+    const std::size_t size = pace_.figure_at(steady::now(), done, whole, figure);
+    if (size > 0) {
+      console::show_note(figure, size, widest_progress_figure);
+    }
   }
 
  private:
-  const steady::time_point start_;
-  steady::time_point next_figure_;
+  figure_pace pace_;
 };
 
 // Told by the product every so many of its steps: keeps watch on the keys, whatever becomes of
@@ -92,6 +86,18 @@ nodeptr* watched_product(const nodeptr* a, const nodeptr* b,
                          std::optional<std::size_t> figure_column) {
   product_watch watch(figure_column);
   return multiplication_nodeptr(a, b, &watch.observer);
+}
+
+figure_pace::figure_pace(clock::time_point start, std::chrono::milliseconds delay)
+    : start_(start), next_(first_figure_at(start, delay)) {}
+
+std::size_t figure_pace::figure_at(clock::time_point now, std::uint64_t done, std::uint64_t whole,
+                                   char* text) {
+  if (now < next_ || done >= whole) {
+    return 0;
+  }
+  next_ = now + between_figures;
+  return progress_figure(text, done, whole, std::chrono::duration<double>(now - start_).count());
 }
 
 std::chrono::milliseconds progress_delay(const char* text) {

@@ -37,6 +37,24 @@ inline constexpr std::chrono::milliseconds progress_never = std::chrono::millise
 // nothing: the console is driven by its own calls, and TERM is seldom set there.
 std::chrono::milliseconds figure_delay(const char* term, const char* delay_text);
 
+// A product's looks at its figure, and what each shows: none until `delay` has passed since
+// `start` (none ever, for a delay the clock cannot reach from there) or once the product is done,
+// and after a figure at most one every 100 ms, counted from the look that showed it. Told the
+// moment of each look rather than reading the clock, so that a test can step the looks through
+// a time of its own.
+class figure_pace {
+ public:
+  using clock = std::chrono::steady_clock;
+  figure_pace(clock::time_point start, std::chrono::milliseconds delay);
+  // The figure the look at `now` shows, `done` steps out of `whole` into the product, written to
+  // `text` (as progress_figure() writes it); its length, or 0 where this look shows none.
+  std::size_t figure_at(clock::time_point now, std::uint64_t done, std::uint64_t whole, char* text);
+
+ private:
+  const clock::time_point start_;
+  clock::time_point next_;
+};
+
 // The figure for `done` steps out of `whole`, `elapsed_seconds` after the start, written to
 // `text` (which holds at least widest_progress_figure + 1 characters); returns its length. The
 // time left is estimated at the pace so far.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dialogue_text.h"
 #include "front_end.h"
@@ -187,6 +188,60 @@ TEST(ProgressFigure, SaysHowMuchIsDoneAndAboutHowLongIsLeft) {
     const std::size_t size = progress_figure(text, c.done, c.whole, c.elapsed_seconds);
     EXPECT_EQ(std::string(text, size), c.figure);
     EXPECT_LE(size, widest_progress_figure);
+  }
+}
+
+// A product's looks at its figure, each at a moment of the test's own time, a quarter of the
+// product done: which show one, and what it says. A product shorter than the delay shows none,
+// not even one wiped at once.
+TEST(FigurePace, ShowsTheFirstAfterTheDelayAndThenAtMostOneEveryTenthOfASecond) {
+  using std::chrono::milliseconds;
+  constexpr std::uint64_t whole = 4;
+  constexpr const char* none = nullptr;
+  struct look {
+    int at_ms;  // since the start
+    const char* figure;
+    std::uint64_t done = 1;
+  };
+  const figure_pace::clock::time_point start{std::chrono::hours(5)};
+  const struct {
+    const char* what;
+    milliseconds delay;
+    std::vector<look> looks;
+  } cases[] = {
+      {"the usual second",
+       milliseconds(1000),
+       {{0, none},
+        {1, none},
+        {999, none},
+        {1000, "25% done, about 3 s left"},
+        {1001, none},
+        {1099, none},
+        {1100, "25% done, about 3 s left"},
+        {1101, none}}},
+      {"a late look: the next a tenth of a second after it",
+       milliseconds(1000),
+       {{1250, "25% done, about 4 s left"},
+        {1300, none},
+        {1349, none},
+        {1350, "25% done, about 4 s left"}}},
+      {"no delay",
+       milliseconds(0),
+       {{0, "25% done, about 1 s left"}, {1, none}, {99, none}, {100, "25% done, about 1 s left"}}},
+      {"the product done", milliseconds(0), {{0, none, whole}, {500, none, whole}}},
+      {"never", progress_never, {{0, none}, {1000, none}, {1'000'000'000, none}}},
+      {"a delay past the clock's reach",
+       milliseconds(9223372036854775806),
+       {{0, none}, {1000, none}}},
+  };
+  for (const auto& c : cases) {
+    figure_pace pace(start, c.delay);
+    for (const look& l : c.looks) {
+      char text[widest_progress_figure + 1];
+      const std::size_t size = pace.figure_at(start + milliseconds(l.at_ms), l.done, whole, text);
+      EXPECT_EQ(std::string(text, size), l.figure != none ? l.figure : "")
+          << c.what << ", a look at " << l.at_ms << " ms";
+    }
   }
 }
 

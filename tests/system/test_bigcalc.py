@@ -1190,6 +1190,7 @@ class CommandLine(unittest.TestCase):
             (["12"], rb"^$", "bigcalc: unexpected argument '12'\n" + try_help, 2),
             (["-x"], rb"^$", "bigcalc: invalid option -- 'x'\n" + try_help, 2),
             (["--", "12"], rb"^$", "bigcalc: unexpected argument '12'\n" + try_help, 2),
+            (["--", "--help"], rb"^$", "bigcalc: unexpected argument '--help'\n" + try_help, 2),
             (["--frobnicate", "--help"], rb"^$",
              "bigcalc: unrecognized option '--frobnicate'\n" + try_help, 2),
         ]
