@@ -113,7 +113,7 @@ terminal_facts ask(std::uint8_t size, std::uint8_t room = 60, bool same_text = f
 // Too narrow for the figure: so narrow that a figure of `standing` reaches past the right edge,
 // or not that narrow; as narrow as at the wipe that kept a figure's columns, or wider than then.
 const terminal_facts narrowed = ask(24, 15);
-const terminal_facts narrowed_within_reach = ask(24, 20);
+const terminal_facts narrowed_within_reach = ask(24, standing - 1);  // the last column in reach
 const terminal_facts as_narrow_as_then = ask(24, 25);
 const terminal_facts widened_a_little = ask(24, 26);
 const terminal_facts output_held = ask(24, 60, false, false);
