@@ -68,11 +68,13 @@ class Shell:
     the terminal settings seen at its prompt are its own, not a line editor's; or another
     `shell` command, or DASH_IN_BASH."""
 
-    started = 0
+    # Each server's socket is named by the process, a count (shells start in threads side by
+    # side) and a random part: a server that a killed run left behind keeps its name, and a later
+    # process with the same number must not find it.
+    started = itertools.count(1)
 
     def __init__(self, shell=BASH):
-        Shell.started += 1
-        self.socket = f"bigcalc-test-{os.getpid()}-{Shell.started}"
+        self.socket = f"bigcalc-test-{os.getpid()}-{next(Shell.started)}-{os.urandom(4).hex()}"
         self.nested = shell == DASH_IN_BASH
         self.tmux("new-session", "-d", "-x", "120", "-y", "40",
                   f"env PS1='$ ' {BASH if self.nested else shell}")
