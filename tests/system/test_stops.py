@@ -494,9 +494,11 @@ class Row:
                                               f"{shell.settings()}\nexpected: {expected}")
 
     def wait_until_stopped_in_the_background(self, shell, pid, stream, since):
-        """Until the job has stopped in the background and its shell has seen it: a `fg` sooner
-        would find bash taking the job for running, and sending no continue, or land between the
-        stop of the job's shell and the program's own, whose stop then discards the continue."""
+        """Until the job has stopped in the background and its shell has seen it. A `fg` sooner
+        finds bash taking the job for running, so that it sends no continue; or it lands between
+        the stop of the `sh -c`, which the group's SIGTTIN stops at once, and the program's own,
+        which comes once its handler has given the terminal back, and discards a continue sent
+        meanwhile. Either way the program would stay stopped."""
         deadline = time.monotonic() + PATIENCE
         while stat_fields(pid)[0] not in "Tt" or switches(pid) == self.switches_before:
             assert time.monotonic() < deadline, "the program never stopped in the background"
