@@ -57,21 +57,32 @@ BASH = "bash --norc --noprofile --noediting -i"
 # program left there.
 DASH = "dash -i"
 BASH_WITH_LINE_EDITOR = "bash --norc --noprofile -i"
+# No command: DASH typed at BASH's prompt, so that the shell that has the terminal back after a
+# job is not its session's leader, as a shell started from another one (`su`, `script`) is not.
+DASH_IN_BASH = "dash typed in bash"
+SHELL_NAMES = {BASH: "bash", DASH: "dash", DASH_IN_BASH: "dash in bash"}
 
 
 class Shell:
     """An interactive shell in a tmux session of its own: bash with line editing off, so that
     the terminal settings seen at its prompt are its own, not a line editor's; or another
-    `shell` command."""
+    `shell` command, or DASH_IN_BASH."""
 
-    started = 0
+    # Each server's socket is named by the process, a count (shells start in threads side by
+    # side) and a random part: a server that a killed run left behind keeps its name, and a later
+    # process with the same number must not find it.
+    started = itertools.count(1)
 
     def __init__(self, shell=BASH):
-        Shell.started += 1
-        self.socket = f"bigcalc-test-{os.getpid()}-{Shell.started}"
-        self.tmux("new-session", "-d", "-x", "120", "-y", "40", f"env PS1='$ ' {shell}")
+        self.socket = f"bigcalc-test-{os.getpid()}-{next(Shell.started)}-{os.urandom(4).hex()}"
+        self.nested = shell == DASH_IN_BASH
+        self.tmux("new-session", "-d", "-x", "120", "-y", "40",
+                  f"env PS1='$ ' {BASH if self.nested else shell}")
         self.tty = self.tmux("display-message", "-p", "#{pane_tty}").strip()
         self.wait_for(lambda screen: screen.rstrip().endswith("$"))
+        if self.nested:
+            self.type(DASH, "Enter")
+            self.wait_for(lambda screen: screen.rstrip().endswith(f"$ {DASH}\n$"))
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-L", self.socket, *args], check=True,
@@ -100,15 +111,20 @@ class Shell:
         raise AssertionError(f"gave up waiting; the screen shows:\n{self.screen()}")
 
     def child_pid(self):
-        """The process the shell is running in the foreground or background: its one child."""
-        shell_pid = self.tmux("display-message", "-p", "#{pane_pid}").strip()
-        children = subprocess.run(["pgrep", "-P", shell_pid], capture_output=True,
-                                  text=True).stdout.split()
-        assert len(children) == 1, children
-        return int(children[0])
+        """The process the shell is running in the foreground or background: its one child (the
+        inner shell's, for DASH_IN_BASH)."""
+        shell_pid = int(self.tmux("display-message", "-p", "#{pane_pid}").strip())
+        return one_child(one_child(shell_pid) if self.nested else shell_pid)
 
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+
+def one_child(pid):
+    children = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True,
+                              text=True).stdout.split()
+    assert len(children) == 1, children
+    return int(children[0])
 
 
 def process_state(pid):
@@ -293,26 +309,31 @@ class JobControl(unittest.TestCase):
         self.assertIn(PROMPT_A, drained[0])
         self.assertEqual(shell.settings(), at_prompt)
 
+    @unittest.skipUnless(shutil.which("dash"), "needs dash")
     def test_orphaned_while_it_waits_for_a_key_it_says_so_within_a_second(self):
         """As above, but the program is already waiting for A when the script ends and its shell
-        takes the terminal back: no signal says so, and no key will ever come to it."""
-        with tempfile.TemporaryDirectory() as scratch:
-            go = os.path.join(scratch, "go")
-            os.mkfifo(go)
-            program = f"{shlex.quote(os.path.abspath(BIGCALC))} </dev/tty; echo status=$?"
-            shell = Shell()
-            self.addCleanup(shell.close)
-            at_prompt = shell.settings()
-            shell.type(f"sh -c '({program}) & read x <{go}'; echo script-ended", "Enter")
-            shell.wait_for(lambda s: TEXT.PROMPT_A in s)
-            shell.wait_for(lambda s: s != at_prompt, what="settings")
-            with open(go, "w") as fifo:
-                fifo.write("\n")
-            screen = shell.wait_for(lambda s: re.search(r"^status=\d", s, re.M))
-        self.assertIn("script-ended", screen)
-        self.assertIn("bigcalc: cannot read standard input: Input/output error\nstatus=1\n",
-                      screen.replace("$ ", ""))
-        self.assertEqual(shell.settings(), at_prompt)
+        takes the terminal back: no signal says so, and no key will ever come to it. The key mode
+        on the terminal is still its own, and it gives the settings back, whether the shell that
+        has the terminal is its session's leader (bash, dash) or not (a dash typed in bash)."""
+        for shell_command in (BASH, DASH, DASH_IN_BASH):
+            with self.subTest(shell=SHELL_NAMES[shell_command]), \
+                    tempfile.TemporaryDirectory() as scratch:
+                go = os.path.join(scratch, "go")
+                os.mkfifo(go)
+                program = f"{shlex.quote(os.path.abspath(BIGCALC))} </dev/tty; echo status=$?"
+                shell = Shell(shell_command)
+                self.addCleanup(shell.close)
+                at_prompt = shell.settings()
+                shell.type(f"sh -c '({program}) & read x <{go}'; echo script-ended", "Enter")
+                shell.wait_for(lambda s: TEXT.PROMPT_A in s)
+                shell.wait_for(lambda s: s != at_prompt, what="settings")
+                with open(go, "w") as fifo:
+                    fifo.write("\n")
+                screen = shell.wait_for(lambda s: re.search(r"^status=\d", s, re.M))
+                self.assertIn("script-ended", screen)
+                self.assertIn("bigcalc: cannot read standard input: Input/output error\n"
+                              "status=1\n", screen.replace("$ ", ""))
+                self.assertEqual(shell.settings(), at_prompt)
 
     def test_orphaned_while_another_copy_runs_in_the_foreground_it_leaves_that_one_alone(self):
         """As above, with the shell's next command another copy of the program: the one that
@@ -321,8 +342,8 @@ class JobControl(unittest.TestCase):
         copy in the foreground keeps its key mode: `a` is neither echoed nor entered, and Enter
         ends a number."""
         program = shlex.quote(os.path.abspath(BIGCALC))
-        for shell_command in (BASH, DASH):
-            with self.subTest(shell=shell_command.split()[0]), \
+        for shell_command in (BASH, DASH, DASH_IN_BASH):
+            with self.subTest(shell=SHELL_NAMES[shell_command]), \
                     tempfile.TemporaryDirectory() as scratch:
                 go = os.path.join(scratch, "go")
                 os.mkfifo(go)
