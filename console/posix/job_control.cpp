@@ -110,9 +110,22 @@ extern "C" void ending_handler(int sig) {
   raise(sig);  // blocked until this handler returns
 }
 
+bool continue_pending() {
+  sigset_t pending;
+  return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+}
+
 extern "C" void stop_handler(int sig) {
   const int saved_errno = errno;
   on_stop();
+  // A continue that came while this ran (the shell's `fg` or `bg` for a job of more processes,
+  // the others of which stopped at once) is held off until it returns, and a stop raised now
+  // would throw it away: the program would stay stopped with no continue to come. It has been
+  // stopped and continued as far as anyone can tell: its handler takes the terminal again.
+  if (continue_pending()) {
+    errno = saved_errno;
+    return;
+  }
   // Stop the default way. A handler's own signal is blocked while it runs, so the one raised
   // waits, pending, until it is unblocked: the program stops at the unblocking, and carries on
   // from there once continued, with this handler put back for the next stop. The continue is
@@ -128,8 +141,7 @@ extern "C" void stop_handler(int sig) {
   // and no continue follows. That is the session leader of its terminal (`xterm -e bigcalc`,
   // `tmux new bigcalc`, `setsid -w bigcalc`), or a program whose shell has gone. (Not a
   // continue: wait_for_foreground() would take the stop for one that happened.)
-  sigset_t pending;
-  if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) != 1) {
+  if (!continue_pending()) {
     on_stop_dropped();
   }
   errno = saved_errno;
