@@ -363,7 +363,9 @@ class JobControl(unittest.TestCase):
                 screen = shell.wait_for(lambda s: "second=0" in s)
                 self.assertIn("bigcalc: cannot read standard input: Input/output error\n"
                               "first=1\n", screen)
-                self.assertNotIn("1a", screen)
+                # After the second copy's prompt: the command line above holds a temporary
+                # folder's name, which may have a 1a of its own.
+                self.assertNotIn("1a", screen[screen.rindex(TEXT.PROMPT_A):])
                 self.assertIn(TEXT.PRODUCT + "36" + TEXT.SUM + "15", screen)
 
     def test_keys_typed_beyond_the_last_pause_are_left_for_the_shell(self):
