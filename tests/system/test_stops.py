@@ -482,7 +482,14 @@ class Row:
                 self.stop_as_ctrl_z_would(pid, signal.SIGTSTP)
                 self.wait_until_stopped_in_the_background(shell, pid, stream, since)
             elif self.ends_in_the_background:
-                os.kill(pid, getattr(signal, self.background))
+                try:
+                    os.kill(pid, getattr(signal, self.background))
+                except ProcessLookupError:
+                    # Seen once, and never again in runs of the row alone: say what the screen
+                    # had, so that the next time shows why the program had ended.
+                    screen = shell.tmux("capture-pane", "-p", "-J", "-t", "0", "-S", "-")
+                    raise AssertionError("the program ended in the background before "
+                                         f"{self.background} came:\n{screen[-3000:]}") from None
                 wait_until_ended(pid)
                 return
             else:
